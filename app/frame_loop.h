@@ -1,0 +1,14 @@
+#pragma once
+
+namespace Qel {
+
+// Redraw tick, a one-shot freeglut timer that re-arms itself: brings the
+// camera's uniform block up to date, asks for a redisplay, resets the
+// bindings, presents the previous frame and re-arms with the rest of the period.
+void RedrawTimer(int value);
+
+// Start routine of the update thread: calls the engine's tick function every
+// 12 ms while one is set and ends as soon as none is.
+void UpdateThreadMain();
+
+}  // namespace Qel

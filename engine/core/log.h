@@ -1,0 +1,31 @@
+#pragma once
+// Console diagnostics: one line per message.
+//   LogInfo   -> stdout  "Info: <message>"
+//   LogError  -> stderr  "Error: <message>"
+//   LogGLError-> stderr  "Error: <message>: <GLU error text>", only while an
+//                        OpenGL error is pending (consumes exactly one code)
+//   LogFatal  -> stderr  "Fatal Error: <message>", then asks freeglut to leave
+//                        its main loop; it never exits the process.
+// Each printer formats into its own 6144-byte stack buffer; an overlong
+// message is cut to fit, never written past the buffer.
+#include <cstddef>
+
+namespace Qel {
+
+inline constexpr std::size_t kLogLineBufferSize = 6144;
+
+void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogGLError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// malloc that reports "Error: Out of Memory. Could not allocate %d byte." on
+// stderr when it fails. Returns the block or null; the caller decides what
+// a null result means.
+void* CheckedAlloc(std::size_t size);
+
+// Writes the out-of-memory line for a byte count (used where the reported
+// count differs from the allocated one).
+void LogOutOfMemory(long long byteCount);
+
+}  // namespace Qel

@@ -1,0 +1,67 @@
+#pragma once
+// The uniform buffer blocks shared by every program: one GL buffer per block
+// with a CPU image that writers change and CommitChanges uploads when dirty.
+// A block's position in the table is also its binding point:
+// Lightening 0, Transformation 1, Object 2.
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "engine/core/matrix.h"
+
+namespace Qel {
+
+struct UniformBlock {
+  GLuint bufferId = 0;
+  bool dirty = false;
+  int size = 0;                   // std140 size from the member list; bytes uploaded
+  unsigned char* data = nullptr;  // CPU image of `capacity` bytes (owned)
+  char name[32] = {};
+  int capacity = 0;               // GL_MAX_UNIFORM_BLOCK_SIZE
+};
+
+// Bits 24-31: block position; bits 0-23: offset in 4-byte words.
+using UniformHandle = std::uint32_t;
+
+constexpr UniformHandle MakeUniformHandle(unsigned block, unsigned byteOffset) {
+  return (block << 24) | (byteOffset / 4);
+}
+
+inline constexpr int kLighteningBlock = 0;
+inline constexpr int kTransformationBlock = 1;
+inline constexpr int kObjectBlock = 2;
+inline constexpr UniformHandle kWorldMatrixHandle = MakeUniformHandle(kObjectBlock, 0);  // 0x2000000
+
+// Byte offsets of the Transformation block's members (std140).
+namespace TransformationOffset {
+inline constexpr int kView = 0;
+inline constexpr int kProjection = 64;
+inline constexpr int kViewProjection = 128;
+inline constexpr int kInverseViewProjection = 192;
+inline constexpr int kCameraPos = 256;
+inline constexpr int kCameraDir = 272;
+inline constexpr int kNearClipPlane = 284;
+inline constexpr int kCameraUp = 288;
+inline constexpr int kFarClipPlane = 300;
+}  // namespace TransformationOffset
+
+namespace UniformManager {
+
+void Init();
+// Adds a block whose members have the given byte sizes (one per array
+// element); returns its position, or -1 when the table is full.
+int AddBlock(const char* name, std::initializer_list<int> memberSizes);
+// Copies m to the addressed place and marks the block dirty; for the Object
+// block's world matrix it first derives mWorldView, mWorldViewProjection and
+// mInvTransWorldView from the Transformation block's CPU image.
+void SetMatrix(UniformHandle handle, const Matrix& m);
+// Uploads every dirty block.
+void CommitChanges();
+void Destroy();
+
+int BlockCount();
+UniformBlock* GetBlock(int position);
+
+}  // namespace UniformManager
+}  // namespace Qel

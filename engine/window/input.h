@@ -1,0 +1,50 @@
+#pragma once
+// Input state tables. freeglut's callbacks write pressed flags that the camera
+// and the scene poll once per frame. Keys, special keys and mouse buttons
+// share one code space:
+//   0-255    the character byte as typed ('w' 119, 'W' 87, '+' 43)
+//   256-372  a freeglut special key: GLUT_KEY_* + 255 (Left 355, Up 356)
+//   512-514  mouse button 0 (left), 1 (middle), 2 (right)
+
+namespace Qel {
+
+inline constexpr int kKeyCodeCount = 373;
+inline constexpr int kSpecialKeyCodeOffset = 255;
+inline constexpr int kFirstSpecialKeyCode = 256;
+inline constexpr int kMouseButtonCount = 3;
+inline constexpr int kFirstMouseButtonCode = 512;
+
+struct MousePosition {
+  float x = 0.0f;  // -1 at the left edge, +1 at the right edge
+  float y = 0.0f;  // +1 at the top edge, -1 at the bottom edge
+};
+
+extern unsigned char keyState[kKeyCodeCount];           // 1 while down
+extern unsigned char mouseButtonState[kMouseButtonCount];  // 1 while down
+extern MousePosition mousePosition;
+
+// Optional hooks that receive the events as they happen; null by default.
+extern void (*keyPressListener)(int code);
+extern void (*keyReleaseListener)(int code);
+extern void (*mouseMoveListener)(float dx, float dy);
+
+void OnKeyDown(unsigned char key, int x, int y);
+void OnKeyUp(unsigned char key, int x, int y);
+void OnSpecialKeyDown(int key, int x, int y);
+void OnSpecialKeyUp(int key, int x, int y);
+// Buttons above 2 (wheel steps) and below 0 are ignored.
+void OnMouseButton(int button, int state, int x, int y);
+void OnMouseMove(int x, int y);
+
+namespace Input {
+
+// True while the key or button with that code is down; false for any code
+// outside the tables.
+bool IsPressed(int code);
+
+// Registers the handlers with freeglut: keyboard, special, keyboard up,
+// special up, mouse, motion and passive motion, in that order.
+void RegisterHandlers();
+
+}  // namespace Input
+}  // namespace Qel

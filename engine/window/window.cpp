@@ -1,0 +1,50 @@
+#include "engine/window/window.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include "engine/core/log.h"
+#include "app/engine.h"
+#include "engine/window/window_metrics.h"
+
+namespace Qel::Window {
+
+void Init(Engine::Callback cleanup, Engine::Callback display) {
+  // Command-line arguments are deliberately not passed on: the program has no options.
+  int argumentCount = 0;
+  glutInit(&argumentCount, nullptr);
+  glutInitContextVersion(3, 3);
+  glutInitContextFlags(GLUT_FORWARD_COMPATIBLE);
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+  glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
+  glutInitWindowSize(1920, 1080);
+  windowId = glutCreateWindow("Vaporvale");
+  windowWidth = (960 - glutGet(GLUT_WINDOW_BORDER_WIDTH)) * 2;
+  windowHeight = (540 - glutGet(GLUT_WINDOW_BORDER_WIDTH)) * 2;
+  if (windowId < 1) LogFatal("[Window::Init] Could not create a new rendering window.");
+  glutSetCursor(GLUT_CURSOR_LEFT_ARROW);
+
+  glewExperimental = GL_TRUE;
+  const GLenum glewResult = glewInit();
+  if (glewResult != GLEW_OK) {
+    LogFatal("%s", reinterpret_cast<const char*>(glewGetErrorString(glewResult)));
+  } else {
+    glGetError();  // the loader can leave an error flag behind
+  }
+  LogInfo("OpenGL Max Version: %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  LogGLError("[Window::Init] Could not set OpenGL depth testing options");
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  LogGLError("[Window::Init] Could not set OpenGL culling options");
+
+  glutDisplayFunc(display);
+  glutCloseFunc(Engine::Shutdown);
+  Engine::cleanupCallback = cleanup;
+}
+
+}  // namespace Qel::Window

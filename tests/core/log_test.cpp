@@ -1,0 +1,93 @@
+#include "engine/core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Qel {
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+TEST(Log, InfoGoesToStdoutWithPrefixAndNewline) {
+  CaptureStdout();
+  CaptureStderr();
+  LogInfo("OpenGL Max Version: %s\n", "3.3 (Core Profile)");
+  EXPECT_EQ(GetCapturedStderr(), "");
+  // The message's own newline plus the printer's give an empty line.
+  EXPECT_EQ(GetCapturedStdout(), "Info: OpenGL Max Version: 3.3 (Core Profile)\n\n");
+}
+
+TEST(Log, ErrorAndFatalGoToStderr) {
+  CaptureStdout();
+  CaptureStderr();
+  LogError("[Shader::Link] Could not bind %s.", "a shader");
+  LogFatal("[Window::Init] Could not create a new rendering window.");
+  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_EQ(GetCapturedStderr(),
+            "Error: [Shader::Link] Could not bind a shader.\n"
+            "Fatal Error: [Window::Init] Could not create a new rendering window.\n");
+}
+
+TEST(Log, FatalReturnsToTheCallerOutsideTheMainLoop) {
+  CaptureStderr();
+  bool carriedOn = false;
+  LogFatal("stop");
+  carriedOn = true;
+  GetCapturedStderr();
+  EXPECT_TRUE(carriedOn);
+}
+
+TEST(Log, OverlongMessageIsCutToTheLineBuffer) {
+  struct Case {
+    void (*print)(const char*, ...);
+    std::string prefix;
+    bool toStdout;
+  };
+  const Case cases[] = {
+      {LogInfo, "Info: ", true},
+      {LogError, "Error: ", false},
+      {LogFatal, "Fatal Error: ", false},
+  };
+  const std::string message(20000, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    CaptureStdout();
+    CaptureStderr();
+    c.print("%s", message.c_str());
+    const std::string out = GetCapturedStdout();
+    const std::string err = GetCapturedStderr();
+    const std::string& line = c.toStdout ? out : err;
+    // Prefix, message and terminator fill the 6144 bytes; the newline follows.
+    const std::string expected = c.prefix + std::string(kLogLineBufferSize - 1 - c.prefix.size(), 'x') + "\n";
+    EXPECT_EQ(line, expected);
+  }
+}
+
+TEST(Log, GLErrorPrintsNothingWithoutPendingError) {
+  CaptureStderr();
+  LogGLError("[UniformManager::CommitChanges]");
+  EXPECT_EQ(GetCapturedStderr(), "");
+}
+
+TEST(Log, CheckedAllocReportsFailureWithTheByteCount) {
+  const std::size_t impossible = std::size_t{1} << 62;
+  CaptureStderr();
+  void* block = CheckedAlloc(impossible);
+  EXPECT_EQ(block, nullptr);
+  EXPECT_EQ(GetCapturedStderr(), "Error: Out of Memory. Could not allocate 4611686018427387904 byte.\n");
+}
+
+TEST(Log, CheckedAllocSucceedsSilently) {
+  CaptureStderr();
+  void* block = CheckedAlloc(16384);
+  EXPECT_NE(block, nullptr);
+  std::free(block);
+  EXPECT_EQ(GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace Qel

@@ -1,0 +1,37 @@
+# Sourced by run.sh and test.sh: a private Xvfb for machines without a display.
+# start_xvfb sets XVFB_DISPLAY (":N") once the server accepts clients;
+# stop_xvfb ends it.
+
+XVFB_PID=""
+XVFB_DISPLAY=""
+
+start_xvfb() {
+  local number_file log
+  number_file="$(mktemp)"
+  log="$(mktemp)"
+  # -displayfd picks a free display number and writes it once the server is
+  # ready. GLX is on by default; Mesa renders with llvmpipe.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$number_file" >"$log" 2>&1 &
+  XVFB_PID=$!
+  local tries=0
+  while [[ "$(wc -l <"$number_file")" -eq 0 ]]; do
+    if ! kill -0 "$XVFB_PID" 2>/dev/null || ((++tries > 200)); then
+      echo "Xvfb did not start:" >&2
+      cat "$log" >&2
+      stop_xvfb
+      rm -f "$number_file" "$log"
+      return 1
+    fi
+    sleep 0.05
+  done
+  XVFB_DISPLAY=":$(head -n 1 "$number_file")"
+  rm -f "$number_file" "$log"
+}
+
+stop_xvfb() {
+  if [[ -n "$XVFB_PID" ]]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  fi
+}
