@@ -1,5 +1,6 @@
 #include "app/engine.h"
 
+#include <GL/glew.h>
 #include <GL/freeglut.h>
 
 #include <cstdint>
@@ -8,8 +9,15 @@
 
 #include "app/frame_loop.h"
 #include "demo/procedural/random_generator.h"
+#include "demo/scene/plane_triangle.h"
 #include "demo/scene/scene.h"
+#include "engine/graphic/draw_2d.h"
+#include "engine/graphic/render_buffer.h"
+#include "engine/graphic/render_state.h"
+#include "engine/graphic/shader_directives.h"
+#include "engine/graphic/uniform_manager.h"
 #include "engine/window/engine_context.h"
+#include "engine/window/input.h"
 #include "engine/window/window.h"
 #include "engine/window/window_metrics.h"
 
@@ -22,8 +30,13 @@ bool hasShutDown = false;
 
 void Init() {
   Window::Init(SceneTearDown, SceneFrame);
+  RegisterShaderDirectives();
+  UniformManager::Init();
   RandomGenerator::Seed(static_cast<std::uint32_t>(std::time(nullptr)));
   glutReshapeFunc(OnReshape);
+  RenderState::InitTextureUnits();
+  Init2DHelpers();
+  Input::RegisterHandlers();
   tickFunction = nullptr;
   updateThread = new std::thread(UpdateThreadMain);
 }
@@ -32,8 +45,16 @@ void Shutdown() {
   if (hasShutDown) return;
   hasShutDown = true;
 
+  // No redraw tick may reach the camera the scene is about to delete.
   activeCamera = nullptr;
+  RenderState::ResetBindings();
   cleanupCallback();
+  ReleasePlaneTriangle();
+  Destroy2DHelpers();
+  RenderBuffer::DeleteSharedFramebuffer();
+  RenderState::DeleteSamplers();
+  UniformManager::Destroy();
+  DirectiveTree().Clear();
 
   // Nothing sets a tick function, so the update thread ended right after it
   // started; joining it here only reclaims the thread object.

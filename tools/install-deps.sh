@@ -9,7 +9,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev          # OpenGL and GLU headers
   libgl1-mesa-dri                           # Mesa's software rasterizer (llvmpipe)
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxtst-dev                    # X11 test driver: windows and fake key events
+  libx11-dev libxtst-dev libxres-dev        # X11 test driver: windows, key events, owners
   xvfb xauth                                # virtual X server for headless runs and tests
   imagemagick                               # converts screenshots to PNG
 )
@@ -34,6 +34,6 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update
-"${as_root[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y --no-install-recommends "${missing[@]}"

@@ -16,15 +16,18 @@ control="$root/build/tests/support/x11_control"
 if [[ -n "${DISPLAY:-}" ]] && "$control" probe 2>/dev/null; then
   exec build/vaporvale
 fi
-[[ -n "${DISPLAY:-}" ]] && echo "run: the display $DISPLAY does not answer; using Xvfb" >&2
+if [[ -n "${DISPLAY:-}" ]]; then
+  echo "run: the display $DISPLAY does not answer; using Xvfb" >&2
+fi
 
 run_seconds="${VAPORVALE_RUN_SECONDS:-8}"
-window_timeout_ms=60000
+window_timeout_seconds=60
 exit_timeout_tenths=300
 screenshot="$root/out/screenshot.png"
 
 source "$root/tools/xvfb.sh"
 program_pid=""
+# shellcheck disable=SC2317  # called by the EXIT trap
 cleanup() {
   if [[ -n "$program_pid" ]] && kill -0 "$program_pid" 2>/dev/null; then
     kill -KILL "$program_pid" 2>/dev/null || true
@@ -42,10 +45,14 @@ echo "run: no X display; running in Xvfb on $DISPLAY"
 build/vaporvale &
 program_pid=$!
 
-if ! "$control" wait Vaporvale "$window_timeout_ms" >/dev/null; then
-  echo "run: the window did not appear" >&2
-  exit 1
-fi
+# Start-up builds the terrain and the clouds before the first frame.
+deadline=$((SECONDS + window_timeout_seconds))
+until "$control" wait Vaporvale 500 >/dev/null 2>&1; do
+  if ! kill -0 "$program_pid" 2>/dev/null || ((SECONDS >= deadline)); then
+    echo "run: the window did not appear" >&2
+    exit 1
+  fi
+done
 sleep "$run_seconds"
 if ! kill -0 "$program_pid" 2>/dev/null; then
   status=0

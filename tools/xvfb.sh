@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Sourced by run.sh and test.sh: a private Xvfb for machines without a display.
 # start_xvfb sets XVFB_DISPLAY (":N") once the server accepts clients;
 # stop_xvfb ends it.
 
 XVFB_PID=""
+# shellcheck disable=SC2034  # read by the scripts that source this file
 XVFB_DISPLAY=""
 
 start_xvfb() {
@@ -15,7 +17,7 @@ start_xvfb() {
   XVFB_PID=$!
   local tries=0
   while [[ "$(wc -l <"$number_file")" -eq 0 ]]; do
-    if ! kill -0 "$XVFB_PID" 2>/dev/null || ((++tries > 200)); then
+    if ! kill -0 "$XVFB_PID" 2>/dev/null || ((++tries > 600)); then
       echo "Xvfb did not start:" >&2
       cat "$log" >&2
       stop_xvfb
@@ -24,6 +26,7 @@ start_xvfb() {
     fi
     sleep 0.05
   done
+  # shellcheck disable=SC2034
   XVFB_DISPLAY=":$(head -n 1 "$number_file")"
   rm -f "$number_file" "$log"
 }

@@ -4,18 +4,117 @@
 
 #include "app/engine.h"
 #include "demo/procedural/random_generator.h"
+#include "demo/procedural/terrain.h"
+#include "demo/scene/cloud_layer.h"
+#include "demo/scene/time_of_day.h"
+#include "engine/core/matrix.h"
+#include "engine/graphic/mesh.h"
+#include "engine/graphic/render_buffer.h"
+#include "engine/graphic/render_state.h"
+#include "engine/graphic/shader.h"
+#include "engine/graphic/uniform_manager.h"
+#include "engine/window/free_camera.h"
+#include "engine/window/input.h"
+#include "engine/window/window_metrics.h"
 
 namespace Qel {
+namespace {
+
+// Everything the scene owns; built by SceneSetUp, deleted by SceneTearDown.
+struct Scene {
+  Shader* solidProgram = nullptr;
+  FreeCamera* camera = nullptr;
+  Mesh* terrainMesh = nullptr;
+  CloudLayer* cloudLayer = nullptr;
+  RenderBuffer* depthTarget = nullptr;   // full window, GL_DEPTH_COMPONENT32F
+  RenderBuffer* colourTarget = nullptr;  // full window, GL_RGB8
+  float timeOfDay = kInitialTimeOfDay;
+};
+
+Scene scene;
+
+constexpr float kTimeOfDayStep = 0.01f;
+constexpr float kCloudBoxWidthPerFarPlane = 2.2f;
+
+// Keeps the camera over the middle of the cloud box; its height range stays.
+void CentreCloudBoxOn(const FreeCamera& camera, CloudLayer& clouds) {
+  const float width = camera.farPlane * kCloudBoxWidthPerFarPlane;
+  clouds.boxSize.x = width;
+  clouds.boxSize.z = width;
+  float half = clouds.boxSize.x * 0.5f;
+  clouds.boxMin.x = camera.position.x - half;
+  clouds.boxMax.x = half + camera.position.x;
+  half = clouds.boxSize.z * 0.5f;
+  clouds.boxMin.z = camera.position.z - half;
+  clouds.boxMax.z = half + camera.position.z;
+}
+
+// '+' shifts the time of day forward and wins over '-'.
+float TimeOfDayStep() {
+  if (keyState['+'] != 0) return kTimeOfDayStep;
+  if (keyState['-'] != 0) return -kTimeOfDayStep;
+  return 0.0f;
+}
+
+void DrawTerrain() {
+  scene.depthTarget->UseAsRenderTarget(RenderBuffer::kDepthSlot);
+  scene.colourTarget->UseAsRenderTarget(0);
+  RenderState::SetDepthMask(true);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  RenderState::SetWireframe(keyState['f'] != 0);
+  RenderState::UseShader(scene.solidProgram);
+  UniformManager::SetMatrix(kWorldMatrixHandle, Identity());
+  UniformManager::CommitChanges();
+  if (scene.solidProgram != nullptr) scene.terrainMesh->Draw();
+  RenderState::SetWireframe(false);
+  scene.colourTarget->FinishRenderTarget();
+  scene.depthTarget->FinishRenderTarget();
+}
+
+}  // namespace
 
 void SceneSetUp() {
   Engine::Init();
   RandomGenerator::Seed(12);
+  scene.solidProgram = CreateShader("shader/solid.vert", "shader/solid.frag");
+  scene.camera = new FreeCamera;
+  scene.camera->nearPlane = 0.5f;
+  scene.camera->farPlane = 200.0f;
+  scene.camera->moveSpeed = 50.0f;
+  scene.terrainMesh = BuildTerrain();
+  scene.cloudLayer = new CloudLayer;
+  scene.depthTarget = new RenderBuffer(windowWidth, windowHeight, 1028, 3);
+  scene.colourTarget = new RenderBuffer(windowWidth, windowHeight, 515, 0);
 }
 
 void SceneFrame() {
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  CloudLayer& clouds = *scene.cloudLayer;
+  CentreCloudBoxOn(*scene.camera, clouds);
+
+  scene.timeOfDay = TimeOfDayStep() + scene.timeOfDay;
+  const CloudAppearance appearance = CloudAppearanceAt(scene.timeOfDay);
+  clouds.parameterY = appearance.parameterY;
+  clouds.colourBright = appearance.colourBright;
+  clouds.colourDark = appearance.colourDark;
+
+  DrawTerrain();
+
+  // The window's colour is not cleared: the sky pass covers every pixel.
+  RenderState::SetDepthMask(true);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  clouds.Render(scene.depthTarget->GetTexture(), scene.colourTarget->GetTexture());
+
+  scene.camera->Update();
 }
 
-void SceneTearDown() {}
+void SceneTearDown() {
+  delete scene.terrainMesh;
+  delete scene.camera;
+  delete scene.solidProgram;
+  delete scene.cloudLayer;
+  delete scene.depthTarget;
+  delete scene.colourTarget;
+  scene = Scene();
+}
 
 }  // namespace Qel

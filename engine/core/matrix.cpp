@@ -105,21 +105,22 @@ Matrix Rotation(const Vec3& axis, float angle) {
   const double x = axis.x;
   const double y = axis.y;
   const double z = axis.z;
-  // Products of two axis components are single precision, as in the
-  // reference results.
+  // Products of two axis components are rounded to single precision before
+  // they are widened.
   const double xx = axis.x * axis.x;
   const double yy = axis.y * axis.y;
   const double zz = axis.z * axis.z;
   const double xy = axis.x * axis.y;
   const double xz = axis.x * axis.z;
   const double yz = axis.y * axis.z;
-  return Matrix(static_cast<float>(xx * h + c), static_cast<float>(xy * h - z * s),
-                static_cast<float>(xz * h + y * s), 0.0f,
-                static_cast<float>(xy * h + z * s), static_cast<float>(yy * h + c),
-                static_cast<float>(yz * h - x * s), 0.0f,
-                static_cast<float>(xz * h - y * s), static_cast<float>(yz * h + x * s),
-                static_cast<float>(zz * h + c), 0.0f,
-                0.0f, 0.0f, 0.0f, 1.0f);
+  return Matrix(
+      static_cast<float>(xx * h + c), static_cast<float>(xy * h - z * s),
+      static_cast<float>(xz * h + y * s), 0.0f,
+      static_cast<float>(xy * h + z * s), static_cast<float>(yy * h + c),
+      static_cast<float>(yz * h - x * s), 0.0f,
+      static_cast<float>(xz * h - y * s), static_cast<float>(yz * h + x * s),
+      static_cast<float>(zz * h + c), 0.0f,
+      0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 Matrix Perspective(float fovY, float aspect, float nearZ, float farZ) {

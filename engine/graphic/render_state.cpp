@@ -1,0 +1,176 @@
+#include "engine/graphic/render_state.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/graphic/shader.h"
+#include "engine/graphic/texture.h"
+
+namespace Qel::RenderState {
+namespace {
+
+Cache cache;
+
+struct SamplerFilter {
+  GLint minification;
+  GLint magnification;
+};
+
+// Sampler k uses filter pair k / 3 and wrap mode k % 3.
+constexpr GLint kSamplerWraps[3] = {GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE};
+constexpr SamplerFilter kSamplerFilters[3] = {
+    {GL_NEAREST, GL_NEAREST},
+    {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},
+    {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+};
+
+void AssertUnit([[maybe_unused]] unsigned unit) { assert(unit < kMaxTextureUnits && "texture unit out of range"); }
+
+}  // namespace
+
+const Cache& Current() { return cache; }
+
+unsigned ManagedUnitCount(GLint combinedTextureImageUnits) {
+  return std::min(static_cast<unsigned>(std::max(combinedTextureImageUnits - 1, 0)), kManagedUnitLimit);
+}
+
+void SetDepthMask(bool write) {
+  if (cache.depthMask == write) return;
+  cache.depthMask = write;
+  glDepthMask(write ? GL_TRUE : GL_FALSE);
+}
+
+void SetBlending(bool enable) {
+  if (cache.blending == enable) return;
+  cache.blending = enable;
+  if (enable) {
+    glEnable(GL_BLEND);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
+void SetDepthTest(bool enable) {
+  if (cache.depthTest == enable) return;
+  cache.depthTest = enable;
+  if (enable) {
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+}
+
+void SetBlendFunc(GLenum source, GLenum destination) {
+  if (cache.blendSource == source && cache.blendDestination == destination) return;
+  cache.blendSource = source;
+  cache.blendDestination = destination;
+  glBlendFunc(source, destination);
+}
+
+void SetWireframe(bool on) {
+  if (cache.wireframe == on) return;
+  cache.wireframe = on;
+  glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL);
+}
+
+void UseShader(Shader* shader) {
+  if (cache.shader == shader) return;
+  cache.shader = shader;
+  glUseProgram(shader != nullptr ? shader->programId : 0);
+}
+
+void SetActiveUnit(unsigned unit) {
+  AssertUnit(unit);
+  if (cache.activeUnit == unit) return;
+  cache.activeUnit = unit;
+  glActiveTexture(GL_TEXTURE0 + unit);
+}
+
+void BindTexture(unsigned unit, const Graphic::Material::Texture* texture) {
+  AssertUnit(unit);
+  const GLuint name = texture != nullptr ? texture->textureId : 0;
+  if (cache.texture[unit] == name) return;
+  SetActiveUnit(unit);
+  glBindTexture(texture != nullptr ? texture->target : GL_TEXTURE_2D, name);
+  cache.texture[unit] = name;
+}
+
+void UnbindTexture(unsigned unit, GLenum target) {
+  AssertUnit(unit);
+  if (cache.texture[unit] == 0) return;
+  SetActiveUnit(unit);
+  glBindTexture(target, 0);
+  cache.texture[unit] = 0;
+}
+
+void ForgetTexture(GLuint name) {
+  if (name == 0) return;
+  for (GLuint& bound : cache.texture) {
+    if (bound == name) bound = 0;
+  }
+}
+
+void BindSampler(unsigned unit, unsigned samplerNumber) {
+  AssertUnit(unit);
+  assert(samplerNumber <= kSamplerCount && "sampler number out of range");
+  if (cache.sampler[unit] == samplerNumber) return;
+  cache.sampler[unit] = samplerNumber;
+  glBindSampler(unit, samplerNumber == NoSampler ? 0 : cache.samplers[samplerNumber - 1]);
+}
+
+void BindUniformBuffer(GLuint buffer) {
+  if (cache.uniformBuffer == buffer) return;
+  cache.uniformBuffer = buffer;
+  glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+}
+
+void InitTextureUnits() {
+  GLint combinedUnits = 0;
+  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &combinedUnits);
+  cache.usableUnitCount = ManagedUnitCount(combinedUnits);
+
+  // One at a time in table order, so that on a fresh context they are named 1 to 9.
+  for (GLuint& sampler : cache.samplers) glGenSamplers(1, &sampler);
+
+  for (unsigned wrap = 0; wrap < 3; ++wrap) {
+    for (unsigned k = wrap; k < kSamplerCount; k += 3) {
+      glSamplerParameteri(cache.samplers[k], GL_TEXTURE_WRAP_S, kSamplerWraps[wrap]);
+      glSamplerParameteri(cache.samplers[k], GL_TEXTURE_WRAP_T, kSamplerWraps[wrap]);
+      glSamplerParameteri(cache.samplers[k], GL_TEXTURE_WRAP_R, kSamplerWraps[wrap]);
+    }
+  }
+  for (unsigned k = 0; k < kSamplerCount; ++k) {
+    const SamplerFilter& filter = kSamplerFilters[k / 3];
+    glSamplerParameteri(cache.samplers[k], GL_TEXTURE_MIN_FILTER, filter.minification);
+    glSamplerParameteri(cache.samplers[k], GL_TEXTURE_MAG_FILTER, filter.magnification);
+  }
+}
+
+void ResetBindings() {
+  // Always the 2D target, whatever the texture was: the cached name is all that is known.
+  for (unsigned unit = 0; unit < cache.usableUnitCount; ++unit) {
+    if (cache.texture[unit] == 0) continue;
+    SetActiveUnit(unit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    cache.texture[unit] = 0;
+  }
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  cache.uniformBuffer = 0;
+  cache.shader = nullptr;
+  glUseProgram(0);
+}
+
+void DeleteSamplers() {
+  for (GLuint& sampler : cache.samplers) {
+    if (sampler == 0) continue;
+    glDeleteSamplers(1, &sampler);
+    sampler = 0;
+  }
+  // Deleting a bound sampler object unbinds it from its units.
+  for (unsigned& number : cache.sampler) number = NoSampler;
+}
+
+}  // namespace Qel::RenderState

@@ -61,10 +61,15 @@ void SetActiveUnit(unsigned unit);
 // Binds the texture's name on `unit` (name 0 for a null texture).
 void BindTexture(unsigned unit, const Graphic::Material::Texture* texture);
 void UnbindTexture(unsigned unit, GLenum target);
+// Drops a deleted texture name from every unit without calling OpenGL, which
+// unbinds deleted textures itself; a recycled name is then bound again.
+void ForgetTexture(GLuint name);
 void BindSampler(unsigned unit, unsigned samplerNumber);
 // Binds `buffer` to GL_UNIFORM_BUFFER unless it is already bound.
 void BindUniformBuffer(GLuint buffer);
 
+// Units managed by ResetBindings: GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS - 1, at most 31.
+unsigned ManagedUnitCount(GLint combinedTextureImageUnits);
 // Start-up: the managed unit count and the nine sampler objects.
 void InitTextureUnits();
 // After each frame and at shutdown: unbinds textures, vertex array, buffers and program.

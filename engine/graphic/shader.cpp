@@ -1,0 +1,133 @@
+#include "engine/graphic/shader.h"
+
+#include <cassert>
+#include <cstdarg>
+#include <cstdlib>
+
+#include "engine/core/log.h"
+#include "engine/graphic/resource.h"
+#include "engine/graphic/single_shader.h"
+#include "engine/graphic/uniform_manager.h"
+
+namespace Qel {
+
+using Graphic::Effect::SingleShader;
+using ResourceManager::Registry;
+using ResourceManager::Resource;
+
+namespace {
+
+constexpr GLsizei kLinkLogSize = 512;
+
+GLuint StageId(const SingleShader* stage) { return stage != nullptr ? stage->shaderId : 0; }
+
+// Shares the registered stage made from the same string, or creates and
+// registers a new one. Null when the string yields no shader object.
+SingleShader* ObtainStage(const char* sourceOrPath, GLenum type) {
+  if (ADT::Bucket* entry = Registry().FindString(sourceOrPath); entry != nullptr && entry->Value() != nullptr) {
+    auto* stage = static_cast<SingleShader*>(entry->Value());
+    stage->refCount += 1;
+    return stage;
+  }
+  auto* stage = new SingleShader(sourceOrPath, type);
+  if (stage->shaderId == 0) {
+    delete stage;
+    return nullptr;
+  }
+  stage->entry = Registry().InsertString(stage, sourceOrPath);
+  stage->keepAlive = 0;  // deleted as soon as its last program lets go
+  return stage;
+}
+
+}  // namespace
+
+Shader* CreateShader(const char* vertexSourceOrPath, const char* fragmentSourceOrPath) {
+  Registry().SetReleaseCallback(&Resource::DeleteResource);
+  SingleShader* vertex = ObtainStage(vertexSourceOrPath, GL_VERTEX_SHADER);
+  SingleShader* fragment = ObtainStage(fragmentSourceOrPath, GL_FRAGMENT_SHADER);
+  if (vertex == nullptr || fragment == nullptr) {
+    // Give back the stage that was obtained, so a failed program holds nothing.
+    if (vertex != nullptr) Resource::Release(vertex);
+    if (fragment != nullptr) Resource::Release(fragment);
+    return nullptr;
+  }
+  return new Shader(vertex, nullptr, fragment);
+}
+
+Shader::Shader(SingleShader* vertex, SingleShader* geometry, SingleShader* fragment)
+    : vertexStage(vertex), geometryStage(geometry), fragmentStage(fragment) {
+  Link(StageId(vertex), StageId(geometry), StageId(fragment));
+}
+
+Shader::~Shader() {
+  std::free(locations);
+  if (vertexStage != nullptr) Resource::Release(vertexStage);
+  if (geometryStage != nullptr) Resource::Release(geometryStage);
+  if (fragmentStage != nullptr) Resource::Release(fragmentStage);
+  glUseProgram(0);
+  glDeleteProgram(programId);
+}
+
+void Shader::Link(GLuint vertexId, GLuint geometryId, GLuint fragmentId) {
+  programId = 0;
+  if (vertexId == 0 || fragmentId == 0) return;
+  programId = glCreateProgram();
+  glAttachShader(programId, vertexId);
+  if (geometryId != 0) glAttachShader(programId, geometryId);
+  glAttachShader(programId, fragmentId);
+  glLinkProgram(programId);
+
+  GLint status = GL_FALSE;
+  glGetProgramiv(programId, GL_LINK_STATUS, &status);
+  if (status == GL_FALSE) {
+    char log[kLinkLogSize] = {};
+    glGetProgramInfoLog(programId, kLinkLogSize, nullptr, log);
+    LogError("[Shader::Link] Failed to build shader program:\n%s\n\n", log);
+  }
+
+  // Every block the program declares is bound to the block's position in the
+  // manager's table, whether or not the link succeeded.
+  for (int position = 0; position < UniformManager::BlockCount(); ++position) {
+    const GLuint index = glGetUniformBlockIndex(programId, UniformManager::GetBlock(position)->name);
+    if (glGetError() == GL_NO_ERROR && index != GL_INVALID_INDEX) {
+      glUniformBlockBinding(programId, index, static_cast<GLuint>(position));
+    }
+  }
+  LogGLError("[Shader::Link] Could not bind a shader.");
+}
+
+GLint Shader::GetUniformLocation(const char* name) const {
+  const GLint location = glGetUniformLocation(programId, name);
+  LogGLError("[Shader::GetUniformLocation] Could not find uniform location %s in shader %d", name,
+             static_cast<int>(programId));
+  return location;
+}
+
+void Shader::GetUniformLocations(int count, ...) {
+  std::free(locations);
+  locations = nullptr;
+  locationCount = 0;
+  if (count <= 0) return;
+  locations = static_cast<GLint*>(CheckedAlloc(sizeof(GLint) * static_cast<std::size_t>(count)));
+  if (locations == nullptr) return;
+  locationCount = count;
+  va_list names;
+  va_start(names, count);
+  for (int i = 0; i < count; ++i) locations[i] = GetUniformLocation(va_arg(names, const char*));
+  va_end(names);
+}
+
+GLint Shader::Location(int slot) const {
+  if (locations == nullptr) return slot;
+  assert(slot >= 0 && slot < locationCount && "uniform slot beyond the GetUniformLocations list");
+  return locations[slot];
+}
+
+void Shader::SetUniform1i(int slot, GLint value) const { glUniform1i(Location(slot), value); }
+void Shader::SetUniform2f(int slot, GLfloat x, GLfloat y) const { glUniform2f(Location(slot), x, y); }
+void Shader::SetUniform3f(int slot, GLfloat x, GLfloat y, GLfloat z) const { glUniform3f(Location(slot), x, y, z); }
+void Shader::SetUniform2fv(int slot, const GLfloat* values) const { glUniform2fv(Location(slot), 1, values); }
+void Shader::SetUniform3fv(int slot, const GLfloat* values) const { glUniform3fv(Location(slot), 1, values); }
+void Shader::SetUniform4fv(int slot, const GLfloat* values) const { glUniform4fv(Location(slot), 1, values); }
+
+}  // namespace Qel

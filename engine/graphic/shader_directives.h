@@ -1,0 +1,34 @@
+#pragma once
+// The shader directive language: every occurrence of a registered key in a
+// shader text is replaced by the key's replacement before compiling.
+//   "#header uniforms" -> the shared uniform block declarations
+//   "#name"            -> "//", turning the shader's name line into a comment
+#include "engine/graphic/prefix_tree.h"
+
+namespace Qel {
+
+// The value stored for a directive key: exactly `length` bytes of `text` are
+// inserted (the text need not be NUL-terminated).
+struct Replacement {
+  const char* text;
+  int length;
+};
+
+// The process-wide directive table, keyed by directive, valued by Replacement.
+PrefixTree& DirectiveTree();
+
+// Start-up: inserts "#header uniforms" and then "#name" into the table.
+void RegisterShaderDirectives();
+
+// Returns a newly malloc'ed copy of `source` with every directive replaced
+// (replacement text is not scanned again), sized to fit whatever the length;
+// null after the out-of-memory line when it cannot be allocated.
+char* ExpandDirectives(const char* source);
+
+// Returns a newly malloc'ed copy of the name on the first "#name" line: from
+// the sixth character after the "#" up to the next newline (or the end of the
+// text), cut to 63 characters with an error line when longer. Null when the
+// text has no "#name".
+char* ExtractName(const char* source);
+
+}  // namespace Qel

@@ -1,0 +1,87 @@
+#include "engine/graphic/texture.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+#include "engine/core/log.h"
+#include "engine/graphic/render_state.h"
+#include "engine/graphic/texture_format.h"
+
+namespace Qel::Graphic::Material {
+namespace {
+
+// Target by TextureDesc::dimension.
+constexpr GLenum kTargets[] = {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D};
+
+int HalveExtent(int extent) { return std::max(1, extent >> 1); }
+
+}  // namespace
+
+TextureDesc::~TextureDesc() {
+  for (int level = 0; level < std::min(levels, kMaxTextureLevels); ++level) std::free(data[level]);
+}
+
+Texture::~Texture() {
+  glDeleteTextures(1, &textureId);
+  RenderState::ForgetTexture(textureId);
+}
+
+bool Texture::Load(const TextureDesc& desc, const char* name) {
+  assert(desc.dimension >= 0 && desc.dimension <= 3 && "texture dimension must be 0 to 3");
+  assert(desc.levels <= kMaxTextureLevels && "a texture has at most 14 levels");
+  width = desc.width;
+  height = desc.height;
+  depth = desc.depth;
+  format = desc.format;
+  componentSize = desc.componentSize;
+  target = kTargets[desc.dimension];
+
+  glGenTextures(1, &textureId);
+  RenderState::BindTexture(0, this);
+  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+
+  const TextureFormat pixels = LookUpTextureFormat(format, componentSize);
+  const int levelCount = desc.generateMipmaps ? 1 : std::min(desc.levels, kMaxTextureLevels);
+  int w = width;
+  int h = height;
+  int d = depth;
+  for (int level = 0; level < levelCount; ++level) {
+    const void* levelData = desc.data[level];
+    switch (target) {
+      case GL_TEXTURE_1D:
+        glTexImage1D(GL_TEXTURE_1D, level, pixels.internalFormat, w, 0, pixels.pixelFormat, pixels.pixelType,
+                     levelData);
+        break;
+      case GL_TEXTURE_2D:
+        glTexImage2D(GL_TEXTURE_2D, level, pixels.internalFormat, w, h, 0, pixels.pixelFormat, pixels.pixelType,
+                     levelData);
+        break;
+      case GL_TEXTURE_3D:
+        glTexImage3D(GL_TEXTURE_3D, level, pixels.internalFormat, w, h, d, 0, pixels.pixelFormat, pixels.pixelType,
+                     levelData);
+        break;
+      default:  // cube maps get no image
+        break;
+    }
+    w = HalveExtent(w);
+    h = HalveExtent(h);
+    d = HalveExtent(d);
+  }
+  if (desc.generateMipmaps) glGenerateMipmap(target);
+  RenderState::UnbindTexture(0, target);
+
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    LogError("[Texture::Load] %s: Could not create raw texture: %s",
+             reinterpret_cast<const char*>(gluErrorString(error)), name);
+    return false;
+  }
+  LogInfo("[Texture::Load] Successfully loaded raw texture: %s", name);
+  return true;
+}
+
+}  // namespace Qel::Graphic::Material

@@ -11,8 +11,8 @@ enum Kind { kSignedInteger, kSignedNormalised, kUnsignedInteger, kUnsignedNormal
 
 // Pixel format by layout; integer kinds use the *_INTEGER variants for colours.
 constexpr GLenum kPixelFormat[kLayoutCount] = {GL_RED, GL_RG, GL_RGB, GL_RGBA, GL_DEPTH_COMPONENT, GL_DEPTH_STENCIL};
-constexpr GLenum kIntegerPixelFormat[kLayoutCount] = {
-    GL_RED_INTEGER, GL_RG_INTEGER, GL_RGB_INTEGER, GL_RGBA_INTEGER, GL_DEPTH_COMPONENT, GL_DEPTH_STENCIL};
+constexpr GLenum kIntegerPixelFormat[kLayoutCount] = {GL_RED_INTEGER,  GL_RG_INTEGER,      GL_RGB_INTEGER,
+                                                      GL_RGBA_INTEGER, GL_DEPTH_COMPONENT, GL_DEPTH_STENCIL};
 
 // Pixel type by kind and size; the layout does not enter.
 constexpr GLenum kPixelType[kKindCount][kSizeCount] = {
@@ -74,14 +74,12 @@ constexpr GLenum kInternalFormat[kLayoutCount][kKindCount][kSizeCount] = {
 TextureFormat LookUpTextureFormat(int format, int componentSize) {
   const int layout = format >> 8;
   const int kind = format & 0xFF;
-  if (format < 0 || layout >= kLayoutCount || kind >= kKindCount || componentSize < 0 ||
-      componentSize >= kSizeCount) {
+  if (format < 0 || layout >= kLayoutCount || kind >= kKindCount || componentSize < 0 || componentSize >= kSizeCount) {
     return TextureFormat{};
   }
   const bool integer = kind == kSignedInteger || kind == kUnsignedInteger;
   return TextureFormat{kInternalFormat[layout][kind][componentSize],
-                       integer ? kIntegerPixelFormat[layout] : kPixelFormat[layout],
-                       kPixelType[kind][componentSize]};
+                       integer ? kIntegerPixelFormat[layout] : kPixelFormat[layout], kPixelType[kind][componentSize]};
 }
 
 }  // namespace Qel::Graphic::Material

@@ -1,0 +1,158 @@
+#include "engine/graphic/uniform_manager.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/graphic/render_state.h"
+#include "engine/graphic/uniform_layout.h"
+
+namespace Qel::UniformManager {
+namespace {
+
+UniformBlock** blocks = nullptr;  // maxBlocks entries
+int blockCount = 0;
+int maxBlocks = 0;
+int maxBlockSize = 0;
+
+constexpr int kMatrixBytes = sizeof(Matrix);
+constexpr int kLightCount = 64;
+constexpr int kLightBytes = 96;
+
+// int iNumLights, then SLight L[64].
+constexpr std::array<int, 1 + kLightCount> LighteningMembers() {
+  std::array<int, 1 + kLightCount> sizes{};
+  sizes[0] = 4;
+  for (int i = 1; i <= kLightCount; ++i) sizes[i] = kLightBytes;
+  return sizes;
+}
+
+GLint QueryLimit(GLenum limit) {
+  GLint value = 0;
+  glGetIntegerv(limit, &value);
+  return value;
+}
+
+int AddBlockWithMembers(const char* name, const int* memberSizes, std::size_t memberCount) {
+  if (blockCount >= maxBlocks) {
+    LogFatal("[UniformManager::AddBlock] Maximum number of Uniform Buffer Objects reached!");
+    return -1;
+  }
+  auto* block = new UniformBlock;
+  glGenBuffers(1, &block->bufferId);
+  block->dirty = false;
+  block->size = 0;
+  block->data = static_cast<unsigned char*>(CheckedAlloc(maxBlockSize));
+  block->capacity = maxBlockSize;
+  std::snprintf(block->name, sizeof block->name, "%s", name);
+
+  // Straight to OpenGL: blocks are created at start-up, while the render
+  // state's cached uniform buffer is still 0, so the first commit re-binds.
+  glBindBuffer(GL_UNIFORM_BUFFER, block->bufferId);
+  glBufferData(GL_UNIFORM_BUFFER, maxBlockSize, nullptr, GL_STREAM_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, blockCount, block->bufferId);
+
+  const int position = blockCount;
+  blocks[blockCount++] = block;
+
+  for (std::size_t i = 0; i < memberCount; ++i) {
+    block->size = UniformLayout::AppendMember(block->size, memberSizes[i]);
+    if (block->size > block->capacity) LogFatal("Maximum Uniform Buffer size exceeded!");
+  }
+  return position;
+}
+
+}  // namespace
+
+void Init() {
+  blockCount = 0;
+  maxBlocks = UniformLayout::UsableBlockCount(QueryLimit(GL_MAX_VERTEX_UNIFORM_BLOCKS),
+                                              QueryLimit(GL_MAX_FRAGMENT_UNIFORM_BLOCKS),
+                                              QueryLimit(GL_MAX_GEOMETRY_UNIFORM_BLOCKS));
+  LogInfo("[UniformManager::Init] Minimum number of supported Uniform Buffer Objects: %d", maxBlocks);
+  maxBlockSize = QueryLimit(GL_MAX_UNIFORM_BLOCK_SIZE);
+  LogInfo("[UniformManager::Init] Supported size of a Uniform Buffer Object: %d", maxBlockSize);
+
+  assert(blocks == nullptr && "UniformManager::Init called twice without Destroy");
+  blocks = new UniformBlock*[maxBlocks]();
+
+  static constexpr std::array<int, 1 + kLightCount> kLightening = LighteningMembers();
+  AddBlockWithMembers("Lightening", kLightening.data(), kLightening.size());
+  AddBlock("Transformation", {64, 64, 64, 64, 12, 12, 4, 12, 4});
+  AddBlock("Object", {64, 64, 64, 64, 24, 12});
+}
+
+int AddBlock(const char* name, std::initializer_list<int> memberSizes) {
+  return AddBlockWithMembers(name, memberSizes.begin(), memberSizes.size());
+}
+
+void SetMatrix(UniformHandle handle, const Matrix& m) {
+  if (handle == kWorldMatrixHandle) {
+    const UniformBlock* transformation = GetBlock(kTransformationBlock);
+    if (transformation != nullptr && transformation->data != nullptr) {
+      Matrix view;
+      Matrix projection;
+      std::memcpy(view.m, transformation->data + TransformationOffset::kView, kMatrixBytes);
+      std::memcpy(projection.m, transformation->data + TransformationOffset::kProjection, kMatrixBytes);
+      const Matrix worldView = Multiply(m, view);
+      SetMatrix(handle + 16, worldView);
+      SetMatrix(handle + 32, Multiply(worldView, projection));
+      SetMatrix(handle + 48, Transpose(Inverse(worldView)));
+    }
+  }
+  UniformBlock* block = GetBlock(static_cast<int>(handle >> 24));
+  const int byteOffset = 4 * static_cast<int>(handle & 0xFFFFFF);
+  const bool inside = block != nullptr && byteOffset + kMatrixBytes <= block->capacity;
+  assert(inside && "uniform handle addresses no place inside a block");
+  // A block without an image (its allocation failed and was reported) takes no writes.
+  if (!inside || block->data == nullptr) return;
+  std::memcpy(block->data + byteOffset, m.m, kMatrixBytes);
+  block->dirty = true;
+}
+
+void CommitChanges() {
+  for (int i = 0; i < blockCount; ++i) {
+    UniformBlock* block = blocks[i];
+    if (!block->dirty) continue;
+    if (block->data != nullptr) {
+      RenderState::BindUniformBuffer(block->bufferId);
+      // A block whose members overran the maximum size (reported when it was
+      // added) uploads only what its image and its buffer hold.
+      glBufferSubData(GL_UNIFORM_BUFFER, 0, std::min(block->size, block->capacity), block->data);
+      glFlush();
+      LogGLError("[UniformManager::CommitChanges]");
+    }
+    block->dirty = false;
+  }
+}
+
+void Destroy() {
+  if (blocks == nullptr) return;
+  // The render state's cached binding is left alone: at shutdown
+  // ResetBindings has already cleared it.
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  for (int i = 0; i < maxBlocks; ++i) {
+    UniformBlock* block = blocks[i];
+    if (block == nullptr) continue;
+    std::free(block->data);
+    glDeleteBuffers(1, &block->bufferId);
+    delete block;
+  }
+  delete[] blocks;
+  blocks = nullptr;
+  blockCount = 0;
+  maxBlocks = 0;
+  maxBlockSize = 0;
+}
+
+int BlockCount() { return blockCount; }
+
+UniformBlock* GetBlock(int position) {
+  return position >= 0 && position < blockCount ? blocks[position] : nullptr;
+}
+
+}  // namespace Qel::UniformManager

@@ -1,0 +1,93 @@
+#include "engine/graphic/vertex_buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/log.h"
+
+namespace Qel {
+
+VertexBuffer::VertexBuffer(int vertexCapacity, const char* vertexDeclaration)
+    : capacity(vertexCapacity), declaration(vertexDeclaration) {
+  const VertexLayout layout = ParseVertexDeclaration(declaration, capacity);
+  vertexSize = layout.vertexSize;
+  streams = layout.streams;
+
+  glGenVertexArrays(1, &vertexArrayId);
+  glBindVertexArray(vertexArrayId);
+  glGenBuffers(1, &bufferId);
+  glBindBuffer(GL_ARRAY_BUFFER, bufferId);
+  for (const VertexAttribute& attribute : layout.attributes) {
+    if (attribute.beyondColorLimit) {
+      LogError(
+          "[VertexBuffer::VertexBuffer] Too many 'c' in vertex declaration. The maximum number of color "
+          "binding points is 8!");
+    }
+    glVertexAttribPointer(attribute.location, attribute.components, attribute.type, attribute.normalized,
+                          attribute.stride, reinterpret_cast<const void*>(attribute.offset));
+    glEnableVertexAttribArray(attribute.location);
+  }
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+  const std::size_t storeBytes = static_cast<std::size_t>(vertexSize) * static_cast<std::size_t>(capacity);
+  if (storeBytes != 0) data = static_cast<unsigned char*>(CheckedAlloc(storeBytes));
+}
+
+VertexBuffer::~VertexBuffer() {
+  glBindVertexArray(vertexArrayId);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDeleteBuffers(1, &bufferId);
+  glBindVertexArray(0);
+  glDeleteVertexArrays(1, &vertexArrayId);
+  std::free(data);
+}
+
+void VertexBuffer::Add(const void* vertex) {
+  if (count == capacity) {
+    LogError("[VertexBuffer::Add] Vertex buffer full (capacity: %d). Add has no effect.", capacity);
+    return;
+  }
+  if (data == nullptr) {
+    LogError("[VertexBuffer::Add] Vertex buffer has no store (released or not allocated). Add has no effect.");
+    return;
+  }
+  // Each stream receives its own slice of the vertex; with one stream this is
+  // a single copy of vertexSize bytes.
+  const auto* source = static_cast<const unsigned char*>(vertex);
+  for (const VertexStream& stream : streams) {
+    std::memcpy(data + stream.start + static_cast<std::size_t>(count) * stream.stride,
+                source + stream.vertexOffset, stream.stride);
+  }
+  ++count;
+  dirty = true;
+}
+
+std::size_t VertexBuffer::FilledBytes() const {
+  if (streams.empty()) return 0;
+  const VertexStream& last = streams.back();
+  return last.start + static_cast<std::size_t>(count) * last.stride;
+}
+
+void VertexBuffer::Upload() {
+  if (data == nullptr || !dirty) return;
+  glBindBuffer(GL_ARRAY_BUFFER, bufferId);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(FilledBytes()), data, GL_STATIC_DRAW);
+  dirty = false;
+}
+
+void VertexBuffer::ReleaseStore() {
+  std::free(data);
+  data = nullptr;
+}
+
+void VertexBuffer::Draw() const {
+  glBindVertexArray(vertexArrayId);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+int VertexBuffer::GetPositionOffset() const { return AttributeOffset(declaration, 'p'); }
+
+int VertexBuffer::GetNormalOffset() const { return AttributeOffset(declaration, 'n'); }
+
+}  // namespace Qel

@@ -10,8 +10,8 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// The row vector (p, 1) times `matrix`, divided by nothing: the matrices
-// tested here keep the fourth component.
+// The row vector (p, 1) times `matrix`, for matrices whose last column is
+// (0, 0, 0, 1).
 Vec3 TransformPoint(const Vec3& p, const Matrix& matrix) {
   const Vec3 direction = TransformDirection(p, matrix);
   return Vec3(direction.x + matrix.m[12], direction.y + matrix.m[13],
@@ -46,11 +46,19 @@ TEST(MatrixTest, IsSixteenContiguousFloatsThatCanBeCopiedAsBytes) {
 TEST(MatrixTest, MultiplySumsRowTimesColumn) {
   const Matrix b(2.0f, 0.0f, 1.0f, -1.0f, 0.0f, 3.0f, 0.0f, 1.0f, 1.0f, -2.0f,
                  1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 2.0f);
-  ExpectMatrixEq(Multiply(Counting(), b),
-                 Matrix(5.0f, 4.0f, 4.0f, 9.0f, 17.0f, 12.0f, 12.0f, 17.0f,
-                        29.0f, 20.0f, 20.0f, 25.0f, 41.0f, 28.0f, 28.0f,
-                        33.0f));
+  ExpectMatrixEq(
+      Multiply(Counting(), b),
+      Matrix(5.0f, 4.0f, 4.0f, 9.0f, 17.0f, 12.0f, 12.0f, 17.0f, 29.0f, 20.0f,
+             20.0f, 25.0f, 41.0f, 28.0f, 28.0f, 33.0f));
   ExpectMatrixEq(Multiply(Identity(), Counting()), Counting());
+
+  // The four products are added in order: 1 + 1e8 rounds back to 1e8, so the
+  // 1 is lost, where adding from the last product would keep it.
+  const Matrix row(1.0f, 1e8f, -1e8f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                   0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+  const Matrix ones(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                    0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(Multiply(row, ones).m[0], 0.0f);
   ExpectMatrixEq(Multiply(Counting(), Identity()), Counting());
 }
 
@@ -106,14 +114,15 @@ TEST(MatrixTest, InverseUndoesTranslationScaleAndRotation) {
   ExpectMatrixEq(Inverse(Translation(Vec3(1.5f, -2.0f, 4.0f))),
                  Translation(Vec3(-1.5f, 2.0f, -4.0f)));
 
-  const Matrix scale(2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 4.0f, 0.0f, 0.0f, 0.0f,
-                     0.0f, 8.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+  const Matrix scale(2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 4.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                     8.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
   ExpectMatrixEq(Inverse(scale),
                  Matrix(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f,
                         0.0f, 0.125f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f));
 
-  const Matrix rigid = Multiply(Rotation(Normalize(Vec3(1.0f, 2.0f, 3.0f)), 0.7f),
-                                Translation(Vec3(3.0f, -1.0f, 2.0f)));
+  const Matrix rigid =
+      Multiply(Rotation(Normalize(Vec3(1.0f, 2.0f, 3.0f)), 0.7f),
+               Translation(Vec3(3.0f, -1.0f, 2.0f)));
   const Matrix product = Multiply(rigid, Inverse(rigid));
   const Matrix identity = Identity();
   for (int i = 0; i < 16; ++i) {
@@ -124,9 +133,10 @@ TEST(MatrixTest, InverseUndoesTranslationScaleAndRotation) {
 TEST(MatrixTest, InverseOfASingularMatrixIsTheIdentity) {
   ExpectMatrixEq(Inverse(Matrix()), Identity());
   // Two equal rows.
-  ExpectMatrixEq(Inverse(Matrix(1.0f, 2.0f, 3.0f, 4.0f, 1.0f, 2.0f, 3.0f, 4.0f,
-                                0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f)),
-                 Identity());
+  ExpectMatrixEq(
+      Inverse(Matrix(1.0f, 2.0f, 3.0f, 4.0f, 1.0f, 2.0f, 3.0f, 4.0f, 0.0f, 1.0f,
+                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f)),
+      Identity());
   ExpectMatrixEq(Inverse(Counting()), Identity());
 }
 
@@ -144,8 +154,8 @@ TEST(MatrixTest, RotationTurnsRowVectorsCounterClockwiseAboutTheAxis) {
       {{0.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}},
   };
   for (const RotationCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "axis " << c.axis.x << ' ' << c.axis.y
-                                    << ' ' << c.axis.z);
+    SCOPED_TRACE(testing::Message()
+                 << "axis " << c.axis.x << ' ' << c.axis.y << ' ' << c.axis.z);
     const Matrix rotation = Rotation(c.axis, kPi / 2.0f);
     ExpectVec3Near(TransformDirection(c.input, rotation), c.expected);
     EXPECT_EQ(rotation.m[3], 0.0f);
@@ -161,6 +171,39 @@ TEST(MatrixTest, RotationKeepsTheAxisAndRowLengths) {
   for (int row = 0; row < 3; ++row) {
     const float* r = rotation.m + 4 * row;
     EXPECT_NEAR(r[0] * r[0] + r[1] * r[1] + r[2] * r[2], 1.0f, 1e-6f);
+  }
+}
+
+// Reference results computed independently: sine and cosine in double
+// precision, products of two axis components rounded to single precision,
+// each element evaluated in double precision and then rounded.
+TEST(MatrixTest, RotationMatchesReferenceBitPatterns) {
+  struct Case {
+    Vec3 axis;
+    float angle;
+    float upperBlock[9];  // rows 0 to 2, columns 0 to 2
+  };
+  const Case cases[] = {
+      {{0.6f, 0.0f, 0.8f},
+       2.5f,
+       {-0x1.38cb8p-3f, 0x1.ea44b6p-2f, 0x1.baa62ap-1f, -0x1.ea44b6p-2f,
+        -0x1.9a2f7ep-1f, 0x1.6fb388p-2f, 0x1.baa62ap-1f, -0x1.6fb388p-2f,
+        0x1.6806c8p-2f}},
+      {{0.48f, 0.6f, 0.64f},
+       1.3f,
+       {0x1.bebcdp-2f, 0x1.a7c01cp-1f, -0x1.6995d2p-2f, -0x1.9f743ep-2f,
+        0x1.0ff95ap-1f, 0x1.7cd1d4p-1f, 0x1.9b37bp-1f, -0x1.732764p-3f,
+        0x1.229378p-1f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "angle " << c.angle);
+    const Matrix rotation = Rotation(c.axis, c.angle);
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(rotation.m[4 * row + column], c.upperBlock[3 * row + column])
+            << "row " << row << ", column " << column;
+      }
+    }
   }
 }
 
@@ -183,9 +226,9 @@ TEST(MatrixTest, ViewMovesTheEyeToTheOriginAndExpressesAxesInViewSpace) {
   const Vec3 up(0.0f, 1.0f, 0.0f);
   const Vec3 back(-1.0f, 0.0f, 0.0f);
   const Matrix view = View(eye, back, up, right);
-  ExpectMatrixEq(view, Matrix(0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
-                              1.0f, 0.0f, 0.0f, 0.0f, -3.0f, -2.0f, 1.0f,
-                              1.0f));
+  ExpectMatrixEq(
+      view, Matrix(0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                   0.0f, 0.0f, -3.0f, -2.0f, 1.0f, 1.0f));
   const Vec3 origin = TransformPoint(eye, view);
   EXPECT_EQ(origin.x, 0.0f);
   EXPECT_EQ(origin.y, 0.0f);
@@ -212,13 +255,13 @@ float Dot(const float* a, const float* b) {
 // Directions along the x axis other than +1 used to divide by zero.
 TEST(MatrixTest, BasisFromDirectionGivesPerpendicularFiniteRows) {
   const Vec3 directions[] = {
-      {1.0f, 0.0f, 0.0f},  {-1.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f},
-      {0.0f, 0.0f, 1.0f},  {0.6f, 0.8f, 0.0f},  {0.3f, -0.2f, 0.9f},
+      {1.0f, 0.0f, 0.0f},   {-1.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f},
+      {0.0f, 0.0f, 1.0f},   {0.6f, 0.8f, 0.0f},  {0.3f, -0.2f, 0.9f},
       {-0.4f, 0.0f, -0.7f}, {0.0f, -1.0f, 0.0f},
   };
   for (const Vec3& d : directions) {
-    SCOPED_TRACE(testing::Message() << "direction " << d.x << ' ' << d.y << ' '
-                                    << d.z);
+    SCOPED_TRACE(testing::Message()
+                 << "direction " << d.x << ' ' << d.y << ' ' << d.z);
     const Matrix basis = BasisFromDirection(d);
     for (float value : basis.m) EXPECT_TRUE(std::isfinite(value));
     const float* a = basis.m;
@@ -238,8 +281,8 @@ TEST(MatrixTest, BasisFromDirectionGivesPerpendicularFiniteRows) {
 
 TEST(MatrixTest, BasisFromDirectionAlongNegativeXIsRightHanded) {
   ExpectMatrixEq(BasisFromDirection(Vec3(-1.0f, 0.0f, 0.0f)),
-                 Matrix(0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f,
-                        -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f));
+                 Matrix(0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, -1.0f,
+                        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 }  // namespace

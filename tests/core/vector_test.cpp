@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace Qel {
 namespace {
@@ -16,20 +14,14 @@ TEST(VectorTest, NegateFlipsTheSignBitOfEveryComponent) {
   EXPECT_EQ(negated.z, 2.0f);
 }
 
-std::uint32_t Bits(float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 TEST(VectorTest, NormalizeScalesByTheDoublePrecisionReciprocalLength) {
   // |(1, 1, 2)|^2 = 6. 1 / sqrt(6) rounded once from double precision is
-  // 0x3ED105EC (0.40824831); a single-precision square root and division
+  // 0x1.a20bd8p-2 (0.40824831); a single-precision square root and division
   // would give the float below it.
   const Vec3 unit = Normalize(Vec3(1.0f, 1.0f, 2.0f));
-  EXPECT_EQ(Bits(unit.x), 0x3ED105ECu);
-  EXPECT_EQ(Bits(unit.y), 0x3ED105ECu);
-  EXPECT_EQ(Bits(unit.z), 0x3F5105ECu);
+  EXPECT_EQ(unit.x, 0x1.a20bd8p-2f);
+  EXPECT_EQ(unit.y, 0x1.a20bd8p-2f);
+  EXPECT_EQ(unit.z, 0x1.a20bd8p-1f);
 
   const Vec3 axis = Normalize(Vec3(0.0f, -4.0f, 3.0f));
   EXPECT_EQ(axis.x, 0.0f);

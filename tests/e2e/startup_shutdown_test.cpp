@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,30 +41,46 @@ struct Launch {
   std::vector<std::string> arguments;
 };
 
+void PrintTo(const Launch& launch, std::ostream* stream) { *stream << launch.name; }
+
 // Each case starts the program from the repository root, waits for its
 // window, lets it run for a moment and sends it the close request.
 class StartupShutdownTest : public testing::TestWithParam<Launch> {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display; DISPLAY is not set";
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+      GTEST_SKIP() << "needs an X display; DISPLAY is not set";
+    }
     session = std::make_unique<XSession>();
-    ASSERT_TRUE(session->IsOpen()) << "cannot open the X display " << std::getenv("DISPLAY");
+    ASSERT_TRUE(session->IsOpen()) << "cannot open the X display " << display;
   }
 
   void RunUntilClosed(const std::vector<std::string>& arguments) {
     ChildProcess program(VAPORVALE_BINARY, arguments, VAPORVALE_SOURCE_DIR);
     ASSERT_TRUE(program.Started()) << "could not start " << VAPORVALE_BINARY;
 
-    const WindowId window = session->FindWindowByTitle("Vaporvale", kWindowTimeoutMs, program.Pid());
+    const WindowId window = WaitForWindow(program);
     windowOpened = window != 0;
     if (windowOpened) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kRunMs));
       stillRunningBeforeClose = program.IsRunning();
       closeDelivered = stillRunningBeforeClose && session->SendCloseRequest(window);
     }
-    exit = program.WaitForExit(closeDelivered ? kExitTimeoutMs : 0);
+    exitStatus = program.WaitForExit(closeDelivered ? kExitTimeoutMs : 0);
     stdoutText = program.Output(Stream::StdOut);
     stderrText = program.Output(Stream::StdErr);
+  }
+
+  // Gives up early when the program ends without opening its window.
+  WindowId WaitForWindow(ChildProcess& program) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWindowTimeoutMs);
+    while (program.IsRunning() && std::chrono::steady_clock::now() < deadline) {
+      const WindowId window = session->FindWindowByTitle("Vaporvale", 250, program.Pid());
+      if (window != 0) return window;
+    }
+    return 0;
   }
 
   std::string Transcript() const {
@@ -74,7 +91,7 @@ class StartupShutdownTest : public testing::TestWithParam<Launch> {
   bool windowOpened = false;
   bool stillRunningBeforeClose = false;
   bool closeDelivered = false;
-  ExitStatus exit;
+  ExitStatus exitStatus;
   std::string stdoutText;
   std::string stderrText;
 };
@@ -82,12 +99,12 @@ class StartupShutdownTest : public testing::TestWithParam<Launch> {
 TEST_P(StartupShutdownTest, RunsUntilClosedAndExitsCleanly) {
   RunUntilClosed(GetParam().arguments);
 
-  ASSERT_TRUE(windowOpened) << "no window titled \"Vaporvale\" within " << kWindowTimeoutMs
-                            << " ms; " << exit.Describe() << Transcript();
+  ASSERT_TRUE(windowOpened) << "no window titled \"Vaporvale\" appeared; the program "
+                            << exitStatus.Describe() << Transcript();
   ASSERT_TRUE(stillRunningBeforeClose)
-      << "ended before the window was closed: " << exit.Describe() << Transcript();
+      << "ended before the window was closed: " << exitStatus.Describe() << Transcript();
   ASSERT_TRUE(closeDelivered) << "the window does not accept WM_DELETE_WINDOW" << Transcript();
-  EXPECT_TRUE(exit.IsCleanExit()) << exit.Describe() << Transcript();
+  EXPECT_TRUE(exitStatus.IsCleanExit()) << exitStatus.Describe() << Transcript();
 
   const std::vector<std::string> out = SplitLines(stdoutText);
   bool versionThenEmptyLine = false;
@@ -97,8 +114,26 @@ TEST_P(StartupShutdownTest, RunsUntilClosedAndExitsCleanly) {
   EXPECT_TRUE(versionThenEmptyLine)
       << "no \"Info: OpenGL Max Version: \" line followed by an empty line" << Transcript();
 
+  // The start-up milestones, in order.
+  const char* const milestones[] = {
+      "Info: OpenGL Max Version: ",
+      "Info: [UniformManager::Init] Minimum number of supported Uniform Buffer Objects: ",
+      "Info: [UniformManager::Init] Supported size of a Uniform Buffer Object: ",
+      "Info: [SingleShader::LoadShaderDirect] Successfully loaded shader: Draw 2D Transformation",
+      "Info: [SingleShader::LoadShaderDirect] Successfully loaded shader: Texture + Alpha test FS",
+      "Info: [SingleShader::LoadShaderDirect] Successfully loaded shader: Const Copy Color FS",
+      "Info: Map creation time: ",
+      "Info: Normal computation time: ",
+      "Info: [Texture::Load] Successfully loaded raw texture: Cloud Noise",
+  };
+  size_t next = 0;
+  for (const char* milestone : milestones) {
+    const size_t at = stdoutText.find(milestone, next);
+    EXPECT_NE(at, std::string::npos) << "missing or out of order: " << milestone << Transcript();
+    if (at != std::string::npos) next = at;
+  }
   for (const std::string& line : out) {
-    EXPECT_TRUE(line.empty() || StartsWith(line, "Info: ")) << "stdout line: " << line;
+    EXPECT_FALSE(StartsWith(line, "Error: ") || StartsWith(line, "Fatal Error: ")) << "stdout line: " << line;
   }
   for (const std::string& line : SplitLines(stderrText)) {
     EXPECT_FALSE(StartsWith(line, "Error: ") || StartsWith(line, "Fatal Error: "))
@@ -113,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Launches, StartupShutdownTest,
                                          Launch{"IgnoresArguments",
                                                 {"--help", "-display", "bogus", "-geometry",
                                                  "10x10", "-sync"}}),
-                         [](const testing::TestParamInfo<Launch>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Launch>& launch) {
+                           return std::string(launch.param.name);
+                         });
 
 }  // namespace
 }  // namespace Qel::Test

@@ -47,7 +47,8 @@ constexpr std::uint32_t kSeeds[] = {0u, 3u, 12u, 0x5E1F0A77u, 0xFFFFFFFFu};
 TEST_F(RandomGeneratorTest, FillWithSeedZeroGivesMultiplesOf527And2135) {
   Fill(0u);
   for (std::uint32_t i = 0; i < RandomGenerator::kStateSize; ++i) {
-    EXPECT_EQ(RandomGenerator::Words()[i], (i % 2 == 1 ? 527u : 2135u) * i) << "word " << i;
+    EXPECT_EQ(RandomGenerator::Words()[i], (i % 2 == 1 ? 527u : 2135u) * i)
+        << "word " << i;
   }
 }
 
@@ -76,10 +77,12 @@ TEST_F(RandomGeneratorTest, FillWrapsModulo2To32) {
   }
 }
 
-TEST_F(RandomGeneratorTest, SeedIsTheFillFollowedByTheStandardMt19937Regeneration) {
+TEST_F(RandomGeneratorTest,
+       SeedIsTheFillFollowedByTheStandardMt19937Regeneration) {
   for (std::uint32_t seed : kSeeds) {
     Fill(seed);
-    const RandomGenerator::State expected = StandardRegeneration(RandomGenerator::Words());
+    const RandomGenerator::State expected =
+        StandardRegeneration(RandomGenerator::Words());
     // Seeding first with another value shows that nothing of the previous
     // state survives.
     RandomGenerator::Seed(seed ^ 0x12345678u);

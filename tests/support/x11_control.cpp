@@ -3,6 +3,8 @@
 
 #include "tests/support/x11_driver.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,8 @@ const char kUsage[] =
     "usage: x11_control probe                  the display named by DISPLAY accepts clients\n"
     "       x11_control wait TITLE TIMEOUT_MS  a viewable window with this title appears\n"
     "       x11_control capture TITLE FILE     write the window's pixels as a binary PPM\n"
-    "       x11_control close TITLE            ask the window to close (WM_DELETE_WINDOW)\n";
+    "       x11_control close TITLE            ask the window to close (WM_DELETE_WINDOW)\n"
+    "       x11_control key TITLE KEY HOLD_MS  focus the window and hold a key (X keysym name, e.g. w, Up, plus)\n";
 
 bool WritePpm(const Image& image, const char* path) {
   std::ofstream file(path, std::ios::binary);
@@ -64,6 +67,12 @@ int main(int argc, char** argv) {
     const Image image = session.CaptureWindow(window);
     if (image.rgb.empty()) return Fail("could not read the window's pixels");
     return WritePpm(image, argv[3]) ? 0 : Fail(std::string("could not write ") + argv[3]);
+  }
+  if (command == "key" && argc == 5) {
+    if (window == 0) return Fail(std::string("no window titled \"") + title + "\"");
+    const Qel::Test::KeySymbol key = XStringToKeysym(argv[3]);
+    if (key == NoSymbol) return Fail(std::string("unknown key ") + argv[3]);
+    return session.Focus(window) && session.TapKey(key, std::atoi(argv[4])) ? 0 : Fail("the key was not delivered");
   }
   if (command == "close" && argc == 3) {
     if (window == 0) return Fail(std::string("no window titled \"") + title + "\"");

@@ -1,9 +1,9 @@
 #include "tests/support/x11_driver.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -47,8 +47,8 @@ bool IsShown(Display* display, Window window) {
          attributes.map_state == IsViewable;
 }
 
-// Reads a property as raw bytes; empty when it is missing.
-std::string ReadProperty(Display* display, Window window, const char* name) {
+// Reads an 8-bit (text) property; empty when it is missing.
+std::string ReadTextProperty(Display* display, Window window, const char* name) {
   const Atom property = XInternAtom(display, name, False);
   Atom actualType = 0;
   int actualFormat = 0;
@@ -58,10 +58,8 @@ std::string ReadProperty(Display* display, Window window, const char* name) {
   std::string value;
   if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &actualType,
                          &actualFormat, &itemCount, &bytesLeft, &data) == Success &&
-      data != nullptr) {
-    // Format-32 items are delivered as longs, whatever their wire size.
-    const size_t itemSize = actualFormat == 32 ? sizeof(long) : actualFormat / 8;
-    value.assign(reinterpret_cast<const char*>(data), itemCount * itemSize);
+      data != nullptr && actualFormat == 8) {
+    value.assign(reinterpret_cast<const char*>(data), itemCount);
   }
   if (data != nullptr) XFree(data);
   return value;
@@ -74,15 +72,20 @@ bool HasTitle(Display* display, Window window, const char* title) {
     match = std::strcmp(name, title) == 0;
   }
   if (name != nullptr) XFree(name);
-  return match || ReadProperty(display, window, "_NET_WM_NAME") == title;
+  return match || ReadTextProperty(display, window, "_NET_WM_NAME") == title;
 }
 
+// Asks the server which process made the window (X-Resource extension):
+// freeglut sets _NET_WM_PID only under a window manager.
 bool IsOwnedBy(Display* display, Window window, pid_t ownerPid) {
-  const std::string pid = ReadProperty(display, window, "_NET_WM_PID");
-  if (pid.size() != sizeof(long)) return false;
-  long value = 0;
-  std::memcpy(&value, pid.data(), sizeof value);
-  return value == ownerPid;
+  XResClientIdSpec query{window, XRES_CLIENT_ID_PID_MASK};
+  long idCount = 0;
+  XResClientIdValue* ids = nullptr;
+  if (XResQueryClientIds(display, 1, &query, &idCount, &ids) != Success) return false;
+  bool owned = false;
+  for (long i = 0; i < idCount; ++i) owned |= XResGetClientPid(&ids[i]) == ownerPid;
+  XResClientIdsDestroy(idCount, ids);
+  return owned;
 }
 
 // Depth-first search below `parent`. With a window manager the client window

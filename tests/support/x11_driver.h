@@ -38,8 +38,8 @@ class XSession {
 
   // Searches the window tree for a viewable window whose WM_NAME or
   // _NET_WM_NAME equals `title` until one appears or `timeoutMs` passes.
-  // With `ownerPid` other than 0 only windows whose _NET_WM_PID is that
-  // process count. Returns 0 when none is found.
+  // With `ownerPid` other than 0 only windows made by that process count
+  // (asked of the server through its X-Resource extension). Returns 0 when none is found.
   WindowId FindWindowByTitle(const char* title, int timeoutMs, pid_t ownerPid = 0);
 
   // Asks the window to close as a window manager does: a WM_PROTOCOLS client

@@ -1,0 +1,164 @@
+#include "demo/scene/cloud_layer.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+
+#include "demo/procedural/cloud_noise_volume.h"
+#include "demo/procedural/random_generator.h"
+#include "demo/scene/plane_triangle.h"
+#include "demo/scene/time_of_day.h"
+#include "engine/graphic/builtin_shaders.h"
+#include "engine/graphic/render_buffer.h"
+#include "engine/graphic/render_state.h"
+#include "engine/graphic/shader.h"
+#include "engine/graphic/texture.h"
+#include "engine/graphic/vertex_buffer.h"
+#include "engine/window/engine_context.h"
+#include "engine/window/free_camera.h"
+#include "engine/window/window_metrics.h"
+
+namespace Qel {
+namespace {
+
+// Texture units of the two passes.
+constexpr unsigned kCloudUnit = 0;  // sky pass: the quarter-size clouds
+constexpr unsigned kNoiseOrSceneUnit = 1;
+constexpr unsigned kDepthUnit = 2;
+
+// Uniform slots, in the order of the GetUniformLocations lists below.
+enum CloudSlot { kParameter, kPlanes, kHighToVolume, kColorBright, kColorDark, kWind1, kWind2 };
+enum SkySlot { kCloudResolution, kColorCloudBright, kColorCloudDark };
+
+constexpr const char* kCloudFragmentShader = "shader/cloud2.frag";
+constexpr const char* kSkyFragmentShader = "shader/sky.frag";
+
+// Makes the program current and points its two samplers at their units.
+void AssignSamplerUnits(Shader& program, const char* firstSampler, const char* depthSampler) {
+  RenderState::UseShader(&program);
+  program.SetUniform1i(program.GetUniformLocation(firstSampler), kNoiseOrSceneUnit);
+  program.SetUniform1i(program.GetUniformLocation(depthSampler), kDepthUnit);
+}
+
+// Keeps a wind offset in [0, 1]: one correction per frame at most.
+float WrapWindOffset(float v) {
+  if (v < 0.0f) v = v + 1.0f;
+  if (v > 1.0f) v = v - 1.0f;
+  return v;
+}
+
+}  // namespace
+
+Vec4 CloudPlaneInFrontOf(const Vec3& position, const Vec3& direction, float nearPlane) {
+  const float distance = nearPlane * 4.0f;
+  const Vec3 point(position.x + direction.x * distance, position.y + direction.y * distance,
+                   position.z + direction.z * distance);
+  const Vec3 back = Negate(direction);
+  const float squares = back.y * back.y + back.x * back.x + back.z * back.z;
+  const auto scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(squares)));
+  const Vec3 n(back.x * scale, back.y * scale, back.z * scale);
+  return Vec4(n.x, n.y, n.z, -(point.x * n.x) - point.y * n.y - point.z * n.z);
+}
+
+CloudLayer::CloudLayer() {
+  RandomGenerator::Seed(3);
+  boxSize = Vec3(boxMax.x - boxMin.x, boxMax.y - boxMin.y, boxMax.z - boxMin.z);
+
+  cloudProgram = CreateShader(kFullScreenTriangleShader, kCloudFragmentShader);
+  if (cloudProgram != nullptr) {
+    AssignSamplerUnits(*cloudProgram, "u_Noise", "u_Depth");
+    cloudProgram->GetUniformLocations(7, "u_vParameter", "u_fPlanes", "u_vHighToVolume", "u_vColorBright",
+                                      "u_vColorDark", "u_vWind1", "u_vWind2");
+  }
+  skyProgram = CreateShader(kFullScreenTriangleShader, kSkyFragmentShader);
+  if (skyProgram != nullptr) {
+    AssignSamplerUnits(*skyProgram, "u_Scene", "u_Depth");
+    skyProgram->GetUniformLocations(3, "u_vCloudRes", "u_vColorCloudBright", "u_vColorCloudDark");
+    skyProgram->SetUniform2f(kCloudResolution, static_cast<float>(windowWidth / 4),
+                             static_cast<float>(windowHeight / 4));
+  }
+
+  noiseTexture = BuildCloudNoiseVolume();
+  cloudTarget = new RenderBuffer(windowWidth / 4, windowHeight / 4, 515, 0);
+
+  const CloudAppearance appearance = CloudAppearanceAt(kInitialTimeOfDay);
+  parameterY = appearance.parameterY;
+  colourBright = appearance.colourBright;
+  colourDark = appearance.colourDark;
+  stopwatch.Lap();
+}
+
+CloudLayer::~CloudLayer() {
+  delete cloudTarget;
+  delete noiseTexture;
+  delete cloudProgram;
+  delete skyProgram;
+}
+
+void CloudLayer::Render(const Graphic::Material::Texture* sceneDepth,
+                        const Graphic::Material::Texture* sceneColour) {
+  AdvanceWind();
+  RenderClouds(sceneDepth);
+  RenderSky(sceneColour);
+}
+
+void CloudLayer::AdvanceWind() {
+  const auto step = static_cast<float>(stopwatch.Lap() * 0.005);
+  windOffset.x = WrapWindOffset(windVelocity.x * step + windOffset.x);
+  windOffset.y = WrapWindOffset(windVelocity.y * step + windOffset.y);
+  windOffset.z = WrapWindOffset(windVelocity.z * step + windOffset.z);
+}
+
+void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
+  RenderState::BindSampler(kNoiseOrSceneUnit, BilinearRepeat);
+  RenderState::BindTexture(kNoiseOrSceneUnit, noiseTexture);
+  RenderState::BindSampler(kDepthUnit, PointClamp);
+  RenderState::BindTexture(kDepthUnit, sceneDepth);
+
+  RenderState::UseShader(cloudProgram);
+  if (cloudProgram != nullptr) {
+    const float parameter[4] = {parameterX, parameterY, 1.0f - parameterY, 3.0f / boxSize.x};
+    const float planes[2] = {boxMin.y, boxMax.y};
+    // Maps a height in [boxMin.y, boxMax.y] to [-1, 1].
+    const float highToVolume[2] = {2.0f / boxSize.y, (boxMin.y * -2.0f) / boxSize.y - 1.0f};
+    cloudProgram->SetUniform4fv(kParameter, parameter);
+    cloudProgram->SetUniform2fv(kPlanes, planes);
+    cloudProgram->SetUniform2fv(kHighToVolume, highToVolume);
+    cloudProgram->SetUniform3fv(kColorBright, &colourBright.x);
+    cloudProgram->SetUniform3fv(kColorDark, &colourDark.x);
+    cloudProgram->SetUniform3f(kWind1, windOffset.x, windOffset.y, 0.0f);
+    cloudProgram->SetUniform3f(kWind2, windOffset.y, windOffset.x, windOffset.z);
+  }
+
+  cloudTarget->UseAsRenderTarget(0);
+  RenderState::SetDepthMask(true);
+  glClear(GL_COLOR_BUFFER_BIT);
+  RenderState::SetBlending(false);
+  RenderState::SetDepthTest(false);
+  if (cloudProgram != nullptr) {
+    const FreeCamera& camera = *Engine::activeCamera;
+    DrawPlane(CloudPlaneInFrontOf(camera.position, camera.direction, camera.nearPlane));
+  } else {
+    BindPlaneTriangle();  // the sky pass still needs a vertex array bound
+  }
+  cloudTarget->FinishRenderTarget();
+}
+
+void CloudLayer::RenderSky(const Graphic::Material::Texture* sceneColour) {
+  RenderState::SetBlending(true);
+  RenderState::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  RenderState::UseShader(skyProgram);
+  if (skyProgram != nullptr) {
+    skyProgram->SetUniform3fv(kColorCloudBright, &colourBright.x);
+    skyProgram->SetUniform3fv(kColorCloudDark, &colourDark.x);
+  }
+  RenderState::BindTexture(kCloudUnit, cloudTarget->GetTexture());
+  RenderState::BindTexture(kNoiseOrSceneUnit, sceneColour);
+  RenderState::BindSampler(kNoiseOrSceneUnit, PointClamp);
+  // The shader reads no attributes: the triangle's vertex array that the
+  // cloud pass left bound serves.
+  if (skyProgram != nullptr) glDrawArrays(GL_TRIANGLES, 0, 3);
+  RenderState::SetDepthTest(true);
+}
+
+}  // namespace Qel

@@ -1,0 +1,53 @@
+#pragma once
+// Turns the frame's terrain image into the final picture with two
+// full-screen passes: the clouds, ray-marched at a quarter of the window size
+// through a tiling noise volume scrolled by the wind, then the sky, which
+// composites scene colour, scene depth and the clouds onto the window.
+#include "engine/core/stopwatch.h"
+#include "engine/core/vector.h"
+
+namespace Qel {
+
+class RenderBuffer;
+class Shader;
+namespace Graphic::Material {
+class Texture;
+}
+
+class CloudLayer {
+ public:
+  CloudLayer();
+  ~CloudLayer();
+  CloudLayer(const CloudLayer&) = delete;
+  CloudLayer& operator=(const CloudLayer&) = delete;
+
+  // Advances the wind and draws both passes; the window's framebuffer must be
+  // current with its depth cleared.
+  void Render(const Graphic::Material::Texture* sceneDepth, const Graphic::Material::Texture* sceneColour);
+
+  Graphic::Material::Texture* noiseTexture = nullptr;  // owned; null after a failed upload
+  RenderBuffer* cloudTarget = nullptr;                 // owned; quarter window size, RGB8
+  Shader* cloudProgram = nullptr;                      // owned; null when it could not be built
+  Shader* skyProgram = nullptr;                        // owned; null when it could not be built
+  float parameterX = 4.6f;
+  float parameterY;  // 1 - time of day, set by the scene every frame
+  Vec3 windVelocity{2.0f, 0.0f, 2.1f};
+  Vec3 colourBright;  // lit cloud colour, set by the scene every frame
+  Vec3 colourDark;    // shadowed cloud colour, set by the scene every frame
+  Stopwatch stopwatch;  // time between frames, for the wind
+  Vec3 windOffset;      // noise scroll, each component kept in [0, 1]
+  Vec3 boxMin{-225.0f, 20.0f, -225.0f};
+  Vec3 boxMax{225.0f, 80.0f, 225.0f};
+  Vec3 boxSize;
+
+ private:
+  void AdvanceWind();
+  void RenderClouds(const Graphic::Material::Texture* sceneDepth);
+  void RenderSky(const Graphic::Material::Texture* sceneColour);
+};
+
+// The plane through the point 4 x nearPlane ahead of the camera, facing it:
+// (n.x, n.y, n.z, w) with n . X + w = 0.
+Vec4 CloudPlaneInFrontOf(const Vec3& position, const Vec3& direction, float nearPlane);
+
+}  // namespace Qel

@@ -1,0 +1,61 @@
+#include "demo/scene/plane_triangle.h"
+
+#include <GL/glew.h>
+
+#include "engine/core/matrix.h"
+#include "engine/graphic/uniform_manager.h"
+#include "engine/graphic/vertex_buffer.h"
+
+namespace Qel {
+namespace {
+
+VertexBuffer* planeTriangle = nullptr;
+
+struct PlaneVertex {
+  float position[3];
+  float normal[3];
+  float tangent[3];
+  float coordinates[2];
+};
+
+VertexBuffer* CreatePlaneTriangle() {
+  static constexpr PlaneVertex kCorners[] = {
+      {{-5000.0f, -5000.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 0.0f}, {-1.0f, -1.0f}},
+      {{5000.0f, -5000.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, -1.0f}},
+      {{0.0f, 5000.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f}},
+  };
+  auto* triangle = new VertexBuffer(3, "pnt2");
+  for (const PlaneVertex& corner : kCorners) triangle->Add(&corner);
+  triangle->Upload();
+  triangle->ReleaseStore();
+  return triangle;
+}
+
+VertexBuffer& Triangle() {
+  if (planeTriangle == nullptr) planeTriangle = CreatePlaneTriangle();
+  return *planeTriangle;
+}
+
+}  // namespace
+
+void DrawPlane(const Vec4& plane) {
+  VertexBuffer& triangle = Triangle();
+  const Vec3 normal(plane.x, plane.y, plane.z);
+  // The plane's point nearest the origin, then the local z axis turned onto n.
+  const Matrix toPlane = Translation(Vec3((-normal.x) * plane.w, (-normal.y) * plane.w, (-normal.z) * plane.w));
+  const Matrix world = Multiply(BasisFromDirection(normal), toPlane);
+  UniformManager::SetMatrix(kWorldMatrixHandle, world);
+  UniformManager::CommitChanges();
+  triangle.Draw();
+}
+
+void BindPlaneTriangle() { glBindVertexArray(Triangle().vertexArrayId); }
+
+const VertexBuffer* PlaneTriangle() { return planeTriangle; }
+
+void ReleasePlaneTriangle() {
+  delete planeTriangle;
+  planeTriangle = nullptr;
+}
+
+}  // namespace Qel

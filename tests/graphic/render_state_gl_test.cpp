@@ -1,0 +1,361 @@
+#include "engine/graphic/render_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/graphic/shader.h"
+#include "engine/graphic/texture.h"
+#include "tests/graphic/gl_call_text.h"
+#include "tests/support/gl_call_log.h"
+
+namespace Qel::RenderState {
+namespace {
+
+using Graphic::Material::Texture;
+using Test::Address;
+using Test::Call;
+using Test::CallTexts;
+using Test::GLCallLog;
+
+constexpr char kVertexSource[] = "#version 330\nvoid main() { gl_Position = vec4(0.0); }\n";
+constexpr char kFragmentSource[] = "#version 330\nout vec4 fs_out_Color;\nvoid main() { fs_out_Color = vec4(1.0); }\n";
+
+GLint GetInteger(GLenum name) {
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+// A texture object with a GL name but no image: enough to bind.
+std::unique_ptr<Texture> MakeTexture(GLenum target) {
+  auto texture = std::make_unique<Texture>();
+  glGenTextures(1, &texture->textureId);
+  texture->target = target;
+  return texture;
+}
+
+// Each test starts with fresh samplers and leaves the context in the state
+// the window sets up, changed only through the cache so that it stays true.
+class RenderStateTest : public testing::Test {
+ protected:
+  void SetUp() override { InitTextureUnits(); }
+
+  void TearDown() override {
+    SetDepthMask(true);
+    SetBlending(false);
+    SetDepthTest(true);
+    SetBlendFunc(GL_ONE, GL_ZERO);
+    SetWireframe(false);
+    for (unsigned unit = 0; unit < kMaxTextureUnits; ++unit) BindSampler(unit, NoSampler);
+    ResetBindings();
+    SetActiveUnit(0);
+    DeleteSamplers();
+  }
+};
+
+TEST_F(RenderStateTest, CacheAgreesWithTheContext) {
+  const Cache& cache = Current();
+  GLboolean depthMask = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  EXPECT_EQ(cache.depthMask, depthMask == GL_TRUE);
+  EXPECT_EQ(cache.blending, glIsEnabled(GL_BLEND) == GL_TRUE);
+  EXPECT_EQ(cache.depthTest, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE);
+  EXPECT_EQ(static_cast<GLint>(cache.blendSource), GetInteger(GL_BLEND_SRC_RGB));
+  EXPECT_EQ(static_cast<GLint>(cache.blendDestination), GetInteger(GL_BLEND_DST_RGB));
+  EXPECT_EQ(cache.wireframe ? GL_LINE : GL_FILL, GetInteger(GL_POLYGON_MODE));
+  EXPECT_EQ(cache.shader, nullptr);
+  EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), 0);
+  EXPECT_EQ(static_cast<GLint>(GL_TEXTURE0 + cache.activeUnit), GetInteger(GL_ACTIVE_TEXTURE));
+  EXPECT_EQ(static_cast<GLint>(cache.uniformBuffer), GetInteger(GL_UNIFORM_BUFFER_BINDING));
+  // The window enables depth testing itself, so the cache starts with it on.
+  EXPECT_TRUE(cache.depthTest);
+}
+
+struct FlagCase {
+  const char* label;
+  void (*set)(bool);
+  bool changed;  // the value that differs from the window's state
+  std::string changeCall;
+  std::string restoreCall;
+};
+
+TEST_F(RenderStateTest, FlagSettersCallOpenGLOnlyOnAChange) {
+  const FlagCase cases[] = {
+      {"blending", SetBlending, true, Call("glEnable", GL_BLEND), Call("glDisable", GL_BLEND)},
+      {"depth test", SetDepthTest, false, Call("glDisable", GL_DEPTH_TEST), Call("glEnable", GL_DEPTH_TEST)},
+      {"depth mask", SetDepthMask, false, Call("glDepthMask", GL_FALSE), Call("glDepthMask", GL_TRUE)},
+      {"wireframe", SetWireframe, true, Call("glPolygonMode", GL_FRONT_AND_BACK, GL_LINE),
+       Call("glPolygonMode", GL_FRONT_AND_BACK, GL_FILL)},
+  };
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    GLCallLog log;
+    c.set(!c.changed);
+    EXPECT_TRUE(log.Calls().empty()) << "setting the current value calls nothing";
+    c.set(c.changed);
+    c.set(c.changed);
+    EXPECT_EQ(CallTexts(log.Calls()), std::vector<std::string>{c.changeCall});
+    log.Clear();
+    c.set(!c.changed);
+    c.set(!c.changed);
+    EXPECT_EQ(CallTexts(log.Calls()), std::vector<std::string>{c.restoreCall});
+  }
+}
+
+TEST_F(RenderStateTest, BlendFuncCallsOnceWhenEitherFactorChanges) {
+  GLCallLog log;
+  SetBlendFunc(GL_ONE, GL_ZERO);
+  EXPECT_TRUE(log.Calls().empty());
+
+  SetBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  SetBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  EXPECT_EQ(CallTexts(log.Calls()), (std::vector<std::string>{
+                                        Call("glBlendFunc", GL_ONE, GL_ONE_MINUS_SRC_ALPHA),
+                                        Call("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA),
+                                    }));
+  EXPECT_EQ(GetInteger(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
+  EXPECT_EQ(GetInteger(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
+}
+
+TEST_F(RenderStateTest, UseShaderCallsOnlyForAnotherShader) {
+  std::unique_ptr<Shader> shader(CreateShader(kVertexSource, kFragmentSource));
+  ASSERT_NE(shader, nullptr);
+  ASSERT_NE(shader->programId, 0u);
+  {
+    GLCallLog log;
+    UseShader(shader.get());
+    UseShader(shader.get());
+    EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), static_cast<GLint>(shader->programId));
+    UseShader(nullptr);
+    UseShader(nullptr);
+    EXPECT_EQ(CallTexts(log.Calls()), (std::vector<std::string>{
+                                          Call("glUseProgram", static_cast<double>(shader->programId)),
+                                          Call("glUseProgram", 0),
+                                      }));
+    EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), 0);
+  }
+}
+
+TEST_F(RenderStateTest, BindTextureSwitchesTheActiveUnitOnlyToBind) {
+  std::unique_ptr<Texture> first = MakeTexture(GL_TEXTURE_2D);
+  std::unique_ptr<Texture> second = MakeTexture(GL_TEXTURE_2D);
+  BindTexture(0, first.get());
+  BindTexture(1, second.get());
+  {
+    GLCallLog log;
+    BindTexture(0, first.get());  // cached on unit 0 while unit 1 is active
+    EXPECT_TRUE(log.Calls().empty()) << testing::PrintToString(log.Names());
+  }
+  SetActiveUnit(0);
+  {
+    GLCallLog log;
+    BindTexture(2, second.get());
+    EXPECT_EQ(CallTexts(log.Calls()), (std::vector<std::string>{
+                                          Call("glActiveTexture", GL_TEXTURE2),
+                                          Call("glBindTexture", GL_TEXTURE_2D, static_cast<double>(second->textureId)),
+                                      }));
+  }
+  EXPECT_EQ(Current().activeUnit, 2u);
+  EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
+  EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(second->textureId));
+  EXPECT_EQ(Current().texture[2], second->textureId);
+}
+
+TEST_F(RenderStateTest, NoTextureBindsNameZero) {
+  std::unique_ptr<Texture> texture = MakeTexture(GL_TEXTURE_2D);
+  BindTexture(3, texture.get());
+  GLCallLog log;
+  BindTexture(3, nullptr);
+  BindTexture(3, nullptr);
+  EXPECT_EQ(CallTexts(log.Calls()), std::vector<std::string>{Call("glBindTexture", GL_TEXTURE_2D, 0)});
+  EXPECT_EQ(Current().texture[3], 0u);
+  EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), 0);
+}
+
+TEST_F(RenderStateTest, UnbindTextureUsesTheGivenTargetAndSkipsEmptyUnits) {
+  std::unique_ptr<Texture> volume = MakeTexture(GL_TEXTURE_3D);
+  BindTexture(1, volume.get());
+  GLCallLog log;
+  UnbindTexture(1, GL_TEXTURE_3D);
+  UnbindTexture(1, GL_TEXTURE_3D);
+  EXPECT_EQ(CallTexts(log.Calls()), std::vector<std::string>{Call("glBindTexture", GL_TEXTURE_3D, 0)});
+  EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_3D), 0);
+}
+
+TEST_F(RenderStateTest, ResetBindingsClearsTexturesBuffersAndProgram) {
+  std::unique_ptr<Shader> shader(CreateShader(kVertexSource, kFragmentSource));
+  ASSERT_NE(shader, nullptr);
+  std::unique_ptr<Texture> first = MakeTexture(GL_TEXTURE_2D);
+  std::unique_ptr<Texture> second = MakeTexture(GL_TEXTURE_2D);
+  GLuint uniformBuffer = 0;
+  glGenBuffers(1, &uniformBuffer);
+  BindTexture(0, first.get());
+  BindTexture(3, second.get());
+  UseShader(shader.get());
+  BindUniformBuffer(uniformBuffer);
+  SetBlending(true);
+  BindSampler(1, BilinearRepeat);
+  {
+    GLCallLog log;
+    ResetBindings();
+    EXPECT_EQ(CallTexts(log.Calls()), (std::vector<std::string>{
+                                          Call("glActiveTexture", GL_TEXTURE0),
+                                          Call("glBindTexture", GL_TEXTURE_2D, 0),
+                                          Call("glActiveTexture", GL_TEXTURE3),
+                                          Call("glBindTexture", GL_TEXTURE_2D, 0),
+                                          Call("glBindVertexArray", 0),
+                                          Call("glBindBuffer", GL_ARRAY_BUFFER, 0),
+                                          Call("glBindBuffer", GL_ELEMENT_ARRAY_BUFFER, 0),
+                                          Call("glBindBuffer", GL_UNIFORM_BUFFER, 0),
+                                          Call("glUseProgram", 0),
+                                      }));
+  }
+  const Cache& cache = Current();
+  for (unsigned unit = 0; unit < cache.usableUnitCount; ++unit) EXPECT_EQ(cache.texture[unit], 0u) << unit;
+  EXPECT_EQ(cache.shader, nullptr);
+  EXPECT_EQ(cache.uniformBuffer, 0u);
+  EXPECT_EQ(cache.activeUnit, 3u);
+  EXPECT_TRUE(cache.blending) << "enable states are left alone";
+  EXPECT_EQ(cache.sampler[1], static_cast<unsigned>(BilinearRepeat)) << "samplers are left alone";
+  EXPECT_EQ(GetInteger(GL_UNIFORM_BUFFER_BINDING), 0);
+
+  // The shader of the last frame is made current again.
+  GLCallLog log;
+  UseShader(shader.get());
+  EXPECT_EQ(CallTexts(log.Calls()),
+            std::vector<std::string>{Call("glUseProgram", static_cast<double>(shader->programId))});
+  UseShader(nullptr);
+  glDeleteBuffers(1, &uniformBuffer);
+}
+
+TEST_F(RenderStateTest, BindUniformBufferCallsOnlyForAnotherBuffer) {
+  GLuint buffers[2] = {};
+  glGenBuffers(2, buffers);
+  {
+    GLCallLog log;
+    BindUniformBuffer(buffers[0]);
+    BindUniformBuffer(buffers[0]);
+    BindUniformBuffer(buffers[1]);
+    EXPECT_EQ(CallTexts(log.Calls()), (std::vector<std::string>{
+                                          Call("glBindBuffer", GL_UNIFORM_BUFFER, static_cast<double>(buffers[0])),
+                                          Call("glBindBuffer", GL_UNIFORM_BUFFER, static_cast<double>(buffers[1])),
+                                      }));
+  }
+  EXPECT_EQ(GetInteger(GL_UNIFORM_BUFFER_BINDING), static_cast<GLint>(buffers[1]));
+  ResetBindings();
+  glDeleteBuffers(2, buffers);
+}
+
+TEST_F(RenderStateTest, InitTextureUnitsManagesAllButOneUnitUpTo31) {
+  EXPECT_EQ(Current().usableUnitCount, ManagedUnitCount(GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS)));
+  EXPECT_GT(Current().usableUnitCount, 0u);
+}
+
+TEST_F(RenderStateTest, InitTextureUnitsGeneratesAllSamplersBeforeSettingWrapsThenFilters) {
+  DeleteSamplers();
+  GLCallLog log;
+  InitTextureUnits();
+  const GLuint* samplers = Current().samplers;
+
+  std::vector<std::string> expected;
+  for (const GLuint& sampler : Current().samplers) expected.push_back(Call("glGenSamplers", 1, Address(&sampler)));
+  const GLenum wraps[3] = {GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE};
+  for (unsigned k : {0, 3, 6, 1, 4, 7, 2, 5, 8}) {
+    for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R}) {
+      expected.push_back(Call("glSamplerParameteri", static_cast<double>(samplers[k]), axis, wraps[k % 3]));
+    }
+  }
+  const GLenum filters[3][2] = {
+      {GL_NEAREST, GL_NEAREST}, {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR}, {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR}};
+  for (unsigned k = 0; k < kSamplerCount; ++k) {
+    expected.push_back(
+        Call("glSamplerParameteri", static_cast<double>(samplers[k]), GL_TEXTURE_MIN_FILTER, filters[k / 3][0]));
+    expected.push_back(
+        Call("glSamplerParameteri", static_cast<double>(samplers[k]), GL_TEXTURE_MAG_FILTER, filters[k / 3][1]));
+  }
+  EXPECT_EQ(CallTexts(log.Calls()), expected);
+}
+
+struct SamplerCase {
+  SamplerState number;
+  GLint minFilter;
+  GLint magFilter;
+  GLint wrap;
+};
+
+TEST_F(RenderStateTest, SamplersHoldTheirFilterAndWrapModes) {
+  const SamplerCase cases[] = {
+      {PointRepeat, GL_NEAREST, GL_NEAREST, GL_REPEAT},
+      {PointMirror, GL_NEAREST, GL_NEAREST, GL_MIRRORED_REPEAT},
+      {PointClamp, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE},
+      {BilinearRepeat, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT},
+      {BilinearMirror, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_MIRRORED_REPEAT},
+      {BilinearClamp, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE},
+      {TrilinearRepeat, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT},
+      {TrilinearMirror, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_MIRRORED_REPEAT},
+      {TrilinearClamp, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE},
+  };
+  for (const SamplerCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sampler number " << c.number);
+    const GLuint sampler = Current().samplers[c.number - 1];
+    ASSERT_TRUE(glIsSampler(sampler));
+    const auto parameter = [sampler](GLenum name) {
+      GLint value = 0;
+      glGetSamplerParameteriv(sampler, name, &value);
+      return value;
+    };
+    EXPECT_EQ(parameter(GL_TEXTURE_MIN_FILTER), c.minFilter);
+    EXPECT_EQ(parameter(GL_TEXTURE_MAG_FILTER), c.magFilter);
+    EXPECT_EQ(parameter(GL_TEXTURE_WRAP_S), c.wrap);
+    EXPECT_EQ(parameter(GL_TEXTURE_WRAP_T), c.wrap);
+    EXPECT_EQ(parameter(GL_TEXTURE_WRAP_R), c.wrap);
+  }
+}
+
+TEST_F(RenderStateTest, BindSamplerBindsTheNumberedSamplerWithoutSwitchingUnits) {
+  {
+    GLCallLog log;
+    BindSampler(3, PointClamp);
+    BindSampler(3, PointClamp);
+    EXPECT_EQ(CallTexts(log.Calls()),
+              std::vector<std::string>{Call("glBindSampler", 3, static_cast<double>(Current().samplers[2]))});
+  }
+  EXPECT_EQ(Current().sampler[3], static_cast<unsigned>(PointClamp));
+  EXPECT_EQ(Current().activeUnit, 0u);
+  SetActiveUnit(3);
+  EXPECT_EQ(GetInteger(GL_SAMPLER_BINDING), static_cast<GLint>(Current().samplers[2]));
+
+  GLCallLog log;
+  BindSampler(3, NoSampler);
+  EXPECT_EQ(CallTexts(log.Calls()), std::vector<std::string>{Call("glBindSampler", 3, 0)});
+  EXPECT_EQ(GetInteger(GL_SAMPLER_BINDING), 0);
+}
+
+TEST_F(RenderStateTest, DeleteSamplersDeletesEachOnceInSlotOrder) {
+  GLuint names[kSamplerCount];
+  std::copy(std::begin(Current().samplers), std::end(Current().samplers), names);
+  BindSampler(2, BilinearRepeat);
+  {
+    GLCallLog log;
+    DeleteSamplers();
+    std::vector<std::string> expected;
+    for (const GLuint& slot : Current().samplers) expected.push_back(Call("glDeleteSamplers", 1, Address(&slot)));
+    EXPECT_EQ(CallTexts(log.Calls()), expected);
+  }
+  for (GLuint name : names) EXPECT_FALSE(glIsSampler(name)) << name;
+  for (GLuint slot : Current().samplers) EXPECT_EQ(slot, 0u);
+  EXPECT_EQ(Current().sampler[2], static_cast<unsigned>(NoSampler)) << "a deleted sampler is no longer bound";
+
+  GLCallLog log;
+  DeleteSamplers();
+  EXPECT_TRUE(log.Calls().empty());
+}
+
+}  // namespace
+}  // namespace Qel::RenderState
