@@ -1,0 +1,78 @@
+#include "engine/graphic/camera_transformation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/matrix.h"
+#include "engine/graphic/render_state.h"
+#include "engine/graphic/uniform_manager.h"
+#include "engine/window/free_camera.h"
+#include "engine/window/window_metrics.h"
+
+namespace Qel {
+namespace {
+
+class CameraTransformationTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RenderState::ResetBindings();
+    testing::internal::CaptureStdout();
+    UniformManager::Init();
+    testing::internal::GetCapturedStdout();
+    block().dirty = false;
+  }
+  void TearDown() override {
+    RenderState::ResetBindings();
+    UniformManager::Destroy();
+  }
+  static UniformBlock& block() { return *UniformManager::GetBlock(kTransformationBlock); }
+
+  template <typename T>
+  static void ExpectBits(int offset, const T& expected, const char* member) {
+    EXPECT_EQ(std::memcmp(block().data + offset, &expected, sizeof expected), 0) << member;
+  }
+};
+
+TEST_F(CameraTransformationTest, WritesTheActiveCameraIntoTheBlockImage) {
+  FreeCamera camera;
+  camera.position = Vec3(12.5f, 40.25f, -7.0f);
+  camera.direction = Normalize(Vec3(0.3f, -0.2f, 0.9f));
+  camera.up = Normalize(Cross(Normalize(Cross(camera.direction, Vec3(0, 1, 0))), camera.direction));
+  camera.farPlane = 200.0f;
+  windowAspect = 1920.0f / 1080.0f;
+
+  UpdateTransformation();
+
+  const Vec3 right = Normalize(Cross(camera.direction, camera.up));
+  const Matrix view = View(camera.position, Negate(camera.direction), camera.up, right);
+  const Matrix projection = Perspective(0.6f, windowAspect, 0.5f, 200.0f);
+  const Matrix viewProjection = Multiply(view, projection);
+  namespace Offset = TransformationOffset;
+  ExpectBits(Offset::kView, view, "mView");
+  ExpectBits(Offset::kProjection, projection, "mProjection");
+  ExpectBits(Offset::kViewProjection, viewProjection, "mViewProjection");
+  ExpectBits(Offset::kInverseViewProjection, Inverse(viewProjection), "mInverseViewProjection");
+  ExpectBits(Offset::kCameraPos, camera.position, "vCameraPos");
+  ExpectBits(Offset::kCameraDir, camera.direction, "vCameraDir");
+  ExpectBits(Offset::kCameraUp, camera.up, "vCameraUp");
+  ExpectBits(Offset::kNearClipPlane, 0.5f, "fNearClipPlane");
+  ExpectBits(Offset::kFarClipPlane, 200.0f, "fFarClipPlane: the full far value");
+  EXPECT_TRUE(block().dirty);
+  EXPECT_FALSE(UniformManager::GetBlock(kObjectBlock)->dirty);
+}
+
+TEST_F(CameraTransformationTest, ProjectionScaleFollowsTheFieldOfView) {
+  FreeCamera camera;
+  windowAspect = 1.0f;
+  UpdateTransformation();
+  Matrix projection;
+  std::memcpy(projection.m, block().data + TransformationOffset::kProjection, sizeof projection.m);
+  const float scale = 1.0f / std::tan(0.3f);
+  EXPECT_FLOAT_EQ(projection.m[0], scale);
+  EXPECT_FLOAT_EQ(projection.m[5], scale);
+}
+
+}  // namespace
+}  // namespace Qel
