@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -57,6 +59,9 @@ struct AttributeSetupCase {
   int vertexSize;
   std::vector<ExpectedAttribute> attributes;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const AttributeSetupCase& c, std::ostream* out) { *out << c.name; }
 
 class VertexAttributeSetupTest : public VertexBufferTest,
                                  public testing::WithParamInterface<AttributeSetupCase> {};

@@ -38,6 +38,9 @@ struct DeclarationCase {
   std::vector<VertexAttribute> attributes;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const DeclarationCase& c, std::ostream* out) { *out << c.name; }
+
 class DeclarationTest : public testing::TestWithParam<DeclarationCase> {};
 
 TEST_P(DeclarationTest, LaysOutTheAttributes) {

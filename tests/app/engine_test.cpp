@@ -1,0 +1,65 @@
+#include "app/engine.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "demo/scene/plane_triangle.h"
+#include "demo/scene/scene.h"
+#include "engine/graphic/draw_2d.h"
+#include "engine/graphic/render_buffer.h"
+#include "engine/graphic/render_state.h"
+#include "engine/graphic/resource.h"
+#include "engine/graphic/shader_directives.h"
+#include "engine/graphic/uniform_manager.h"
+#include "engine/window/engine_context.h"
+
+namespace Qel {
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+// The whole start-up as the program runs it, without the main loop, then
+// the close callback called directly (the context is still current).
+TEST(Engine, ShutdownReleasesEverythingOnceAndASecondCallDoesNothing) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display";
+
+  CaptureStdout();
+  SceneSetUp();
+  GetCapturedStdout();
+  ASSERT_NE(Engine::activeCamera, nullptr);
+  SceneFrame();  // one frame, so the shared framebuffer and the plane triangle exist
+  ASSERT_NE(PlaneTriangle(), nullptr);
+  ASSERT_NE(RenderBuffer::Shared().framebufferId, 0u);
+
+  CaptureStdout();
+  Engine::Shutdown();
+  const std::string shutdownLog = GetCapturedStdout();
+  EXPECT_EQ(Engine::activeCamera, nullptr);
+  EXPECT_EQ(PlaneTriangle(), nullptr);
+  EXPECT_EQ(textureAlphaProgram, nullptr);
+  EXPECT_EQ(constantColorProgram, nullptr);
+  EXPECT_EQ(RenderBuffer::Shared().framebufferId, 0u);
+  for (GLuint sampler : RenderState::Current().samplers) EXPECT_EQ(sampler, 0u);
+  EXPECT_EQ(UniformManager::BlockCount(), 0);
+  EXPECT_EQ(DirectiveTree().root, nullptr);
+  EXPECT_EQ(ResourceManager::Registry().Count(), 0u) << "every shader stage was released";
+  EXPECT_NE(shutdownLog.find("Deleted resource"), std::string::npos);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  CaptureStdout();
+  CaptureStderr();
+  Engine::Shutdown();
+  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+}  // namespace Qel
