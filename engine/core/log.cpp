@@ -17,24 +17,27 @@ void FormatLine(char* line, const char* prefix, const char* format, va_list args
   std::vsnprintf(line + prefixLength, kLogLineBufferSize - prefixLength, format, args);
 }
 
+// Writes one whole line with a single fprintf.
+void PrintLine(std::FILE* stream, const char* prefix, const char* format, va_list args) {
+  char line[kLogLineBufferSize];
+  FormatLine(line, prefix, format, args);
+  std::fprintf(stream, "%s\n", line);
+}
+
 }  // namespace
 
 void LogInfo(const char* format, ...) {
-  char line[kLogLineBufferSize];
   va_list args;
   va_start(args, format);
-  FormatLine(line, "Info: ", format, args);
+  PrintLine(stdout, "Info: ", format, args);
   va_end(args);
-  std::fprintf(stdout, "%s\n", line);
 }
 
 void LogError(const char* format, ...) {
-  char line[kLogLineBufferSize];
   va_list args;
   va_start(args, format);
-  FormatLine(line, "Error: ", format, args);
+  PrintLine(stderr, "Error: ", format, args);
   va_end(args);
-  std::fprintf(stderr, "%s\n", line);
 }
 
 void LogGLError(const char* format, ...) {
@@ -49,12 +52,10 @@ void LogGLError(const char* format, ...) {
 }
 
 void LogFatal(const char* format, ...) {
-  char line[kLogLineBufferSize];
   va_list args;
   va_start(args, format);
-  FormatLine(line, "Fatal Error: ", format, args);
+  PrintLine(stderr, "Fatal Error: ", format, args);
   va_end(args);
-  std::fprintf(stderr, "%s\n", line);
   // freeglut terminates the process when asked to leave before glutInit;
   // before that there is no loop to leave anyway.
   if (glutGet(GLUT_INIT_STATE)) glutLeaveMainLoop();
