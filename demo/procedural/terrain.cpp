@@ -1,8 +1,13 @@
 #include "demo/procedural/terrain.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstring>
 
+#include "demo/procedural/parallel_ranges.h"
+#include "demo/procedural/procedural_kernels.h"
+#include "demo/procedural/simd_path.h"
 #include "demo/procedural/value_noise.h"
 #include "engine/core/log.h"
 #include "engine/core/stopwatch.h"
@@ -12,19 +17,7 @@
 namespace Qel {
 namespace {
 
-constexpr int kGridCentre = 550;
-constexpr float kGridScale = 1.0f / 1100.0f;  // always multiplied, never divided
-constexpr float kWorldExtent = 600.0f;
-constexpr int kOctaves = 9;
-constexpr float kStartFrequency = 50.0f / 9.0f;
-constexpr float kAmplitudeFactor = 0.55f;
-constexpr float kSlopeDamping = 0.2f;
-constexpr float kHeightScale = 5.0f;
-
-struct TerrainVertex {
-  Vec3 position;
-  Vec3 normal;  // set by ComputeNormals
-};
+constexpr int kFloatsPerVertex = 6;  // "pn"
 
 Vec3 ReadVec3(const unsigned char* at) {
   Vec3 v;
@@ -34,6 +27,21 @@ Vec3 ReadVec3(const unsigned char* at) {
 
 void WriteVec3(unsigned char* at, const Vec3& v) { std::memcpy(at, &v, sizeof v); }
 
+// The stores are fresh blocks written once from end to end: backed by 2 MiB
+// pages their first touch costs a tenth of what 4 KiB pages cost. Only a hint;
+// it changes no byte.
+void AdviseLargePages(void* block, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kLargePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 }  // namespace
 
 float TerrainHeight(float u, float v) {
@@ -41,18 +49,26 @@ float TerrainHeight(float u, float v) {
   float dy = 0.0f;
   float height = 0.0f;
   float amplitude = 1.0f;
-  float frequency = kStartFrequency;
-  for (int octave = 0; octave < kOctaves; ++octave) {
+  float frequency = kTerrainStartFrequency;
+  for (int octave = 0; octave < kTerrainOctaves; ++octave) {
     float derivatives[2];
     const float n = Sample2D(u, v, frequency, derivatives);
     dx = dx + derivatives[0];
     dy = dy + derivatives[1];
-    // The slope includes this octave before it is damped.
-    height = (n * amplitude) / ((dx * dx + dy * dy) + kSlopeDamping) + height;
-    amplitude = amplitude * kAmplitudeFactor;
+    height = AddDampedOctave(height, n, amplitude, dx, dy);
+    amplitude = amplitude * kTerrainAmplitudeFactor;
     frequency = frequency * 2.0f;
   }
-  return height * kHeightScale;
+  return height * kTerrainHeightScale;
+}
+
+void FillTerrain(float* vertices, std::uint32_t* indices) {
+  AdviseLargePages(vertices, sizeof(float) * kFloatsPerVertex * kTerrainVertexCount);
+  AdviseLargePages(indices, sizeof(std::uint32_t) * kTerrainIndexCount);
+  const ProceduralKernels& kernels = ActiveKernels();
+  ForEachRangeInParallel(kTerrainGridSize, [&](int firstRow, int endRow) {
+    kernels.terrainRows(vertices, indices, firstRow, endRow);
+  });
 }
 
 Mesh* BuildTerrain() {
@@ -61,26 +77,24 @@ Mesh* BuildTerrain() {
 
   auto* vertices = new VertexBuffer(kTerrainVertexCount, "pn");
   auto* indices = new IndexBuffer(kTerrainIndexCount, kTerrainVertexCount + 1);
-  for (int r = 0; r < kTerrainGridSize; ++r) {
-    for (int c = 0; c < kTerrainGridSize; ++c) {
-      const float x = (static_cast<float>(c - kGridCentre) * kGridScale) * kWorldExtent;
-      const float z = (static_cast<float>(r - kGridCentre) * kGridScale) * kWorldExtent;
-      const float u = static_cast<float>(c) * kGridScale;
-      const float v = static_cast<float>(r) * kGridScale;
-      const TerrainVertex vertex{{x, TerrainHeight(u, v), z}, {}};
-      vertices->Add(&vertex);
-
-      if (r < kTerrainGridSize - 1 && c < kTerrainGridSize - 1) {
-        const auto a = static_cast<std::uint32_t>(r * kTerrainGridSize + c);
-        const auto b = static_cast<std::uint32_t>((r + 1) * kTerrainGridSize + c);
-        for (std::uint32_t index : {a, b, a + 1, a + 1, b, b + 1}) indices->Add(index);
-      }
-    }
+  // The stores are written in place; without them (out of memory, already
+  // reported) the mesh stays empty.
+  const bool haveStores = vertices->data != nullptr && indices->data != nullptr;
+  if (haveStores) {
+    FillTerrain(reinterpret_cast<float*>(vertices->data), indices->data);
+    vertices->SetFilledCount(kTerrainVertexCount);
+    indices->SetFilledCount(kTerrainIndexCount);
   }
   LogInfo("Map creation time: %f", stopwatch.Lap());
 
   auto* mesh = new Mesh(vertices, indices);
-  ComputeNormals(*mesh);
+  if (haveStores) {
+    // The grid path gives bit for bit what ComputeNormals gives for these indices.
+    ComputeGridNormals(reinterpret_cast<float*>(vertices->data), kFloatsPerVertex,
+                       vertices->GetPositionOffset() / static_cast<int>(sizeof(float)),
+                       vertices->GetNormalOffset() / static_cast<int>(sizeof(float)), kTerrainGridSize,
+                       kTerrainGridSize);
+  }
   mesh->UploadAndRelease();
   LogInfo("Normal computation time: %f", stopwatch.Lap());
   return mesh;
@@ -89,35 +103,49 @@ Mesh* BuildTerrain() {
 void ComputeNormals(Mesh& mesh) {
   VertexBuffer& vertices = *mesh.vertices;
   const IndexBuffer& indices = *mesh.indices;
-  const int positionOffset = vertices.GetPositionOffset();
-  const int normalOffset = vertices.GetNormalOffset();
-  const std::size_t stride = static_cast<std::size_t>(vertices.vertexSize);
-  auto position = [&](std::uint32_t i) { return ReadVec3(vertices.data + i * stride + positionOffset); };
-  auto normal = [&](std::uint32_t i) { return vertices.data + i * stride + normalOffset; };
-
-  for (int i = 0; i < vertices.count; ++i) WriteVec3(normal(static_cast<std::uint32_t>(i)), Vec3());
+  if (vertices.data == nullptr || indices.data == nullptr) return;
+  ComputeNormals(vertices.data, vertices.count, vertices.vertexSize, vertices.GetPositionOffset(),
+                 vertices.GetNormalOffset(), indices.data, indices.count);
   vertices.dirty = true;
+}
 
-  for (int t = 0; t + 2 < indices.count; t += 3) {
-    const std::uint32_t i0 = indices.Get(t);
-    const std::uint32_t i1 = indices.Get(t + 1);
-    const std::uint32_t i2 = indices.Get(t + 2);
+void ComputeNormals(unsigned char* vertexData, int vertexCount, int vertexSize, int positionOffset,
+                    int normalOffset, const std::uint32_t* indices, int indexCount) {
+  const std::size_t stride = static_cast<std::size_t>(vertexSize);
+  auto position = [&](std::uint32_t i) { return ReadVec3(vertexData + i * stride + positionOffset); };
+  auto normal = [&](std::uint32_t i) { return vertexData + i * stride + normalOffset; };
+
+  for (int i = 0; i < vertexCount; ++i) WriteVec3(normal(static_cast<std::uint32_t>(i)), Vec3());
+
+  for (int t = 0; t + 2 < indexCount; t += 3) {
+    const std::uint32_t i0 = indices[t];
+    const std::uint32_t i1 = indices[t + 1];
+    const std::uint32_t i2 = indices[t + 2];
     const Vec3 p0 = position(i0);
     const Vec3 p1 = position(i1);
     const Vec3 p2 = position(i2);
     // Twice the triangle's area long, so larger triangles weigh more.
-    const Vec3 n = Cross(Vec3(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z), Vec3(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z));
+    const Vec3 n =
+        Cross(Vec3(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z), Vec3(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z));
     for (std::uint32_t corner : {i0, i1, i2}) {
       const Vec3 sum = ReadVec3(normal(corner));
       WriteVec3(normal(corner), Vec3(sum.x + n.x, sum.y + n.y, sum.z + n.z));
     }
   }
 
-  for (int i = 0; i < vertices.count; ++i) {
+  for (int i = 0; i < vertexCount; ++i) {
     unsigned char* at = normal(static_cast<std::uint32_t>(i));
     WriteVec3(at, Normalize(ReadVec3(at)));
   }
-  vertices.dirty = true;
+}
+
+void ComputeGridNormals(float* vertices, int floatsPerVertex, int positionOffset, int normalOffset, int rows,
+                        int columns) {
+  if (rows < 1 || columns < 1) return;
+  const GridNormalJob job{vertices, floatsPerVertex, positionOffset, normalOffset, rows, columns};
+  const ProceduralKernels& kernels = ActiveKernels();
+  ForEachRangeInParallel(rows,
+                         [&](int firstRow, int endRow) { kernels.gridNormalRows(job, firstRow, endRow); });
 }
 
 }  // namespace Qel

@@ -3,17 +3,25 @@
 // units whose heights are a nine-octave sum of 2D value noise, each octave
 // damped by the slope accumulated so far so that steep ground carries less
 // fine detail. Two counter-clockwise (seen from above) triangles per cell.
+#include <cstdint>
+
+#include "demo/procedural/terrain_recipe.h"
 
 namespace Qel {
 
 struct Mesh;
 
-inline constexpr int kTerrainGridSize = 1100;
-inline constexpr int kTerrainVertexCount = kTerrainGridSize * kTerrainGridSize;
-inline constexpr int kTerrainIndexCount = (kTerrainGridSize - 1) * (kTerrainGridSize - 1) * 6;
-
 // World height of the grid vertex at noise coordinates (u, v) = (column, row) / 1100.
 float TerrainHeight(float u, float v);
+
+// Writes the terrain's vertices and indices into CPU stores, vectorised and
+// split over the cores; no OpenGL. `vertices`: kTerrainVertexCount "pn"
+// vertices of six floats, row by row, position (x, TerrainHeight(u, v), z)
+// and a zero normal. `indices`: kTerrainIndexCount indices, six per cell
+// (r, c) with r, c < 1099, in cell order: a, b, a + 1, a + 1, b, b + 1 where
+// a = r * 1100 + c and b = a + 1100. Bit for bit what TerrainHeight and the
+// formulas give vertex by vertex.
+void FillTerrain(float* vertices, std::uint32_t* indices);
 
 // Builds the "pn" terrain mesh with area-weighted normals, uploads it and
 // frees the CPU stores; logs the build and normal times.
@@ -21,6 +29,22 @@ Mesh* BuildTerrain();
 
 // Replaces every vertex normal of a triangle mesh whose stores are still
 // held by the normalised, area-weighted sum of its triangles' normals.
+// General: any indices, any vertex layout with "p" and "n".
 void ComputeNormals(Mesh& mesh);
+
+// The same on raw stores: `vertexCount` vertices of `vertexSize` bytes with
+// the position and the normal at the given byte offsets, and `indexCount`
+// indices. No OpenGL.
+void ComputeNormals(unsigned char* vertexData, int vertexCount, int vertexSize, int positionOffset,
+                    int normalOffset, const std::uint32_t* indices, int indexCount);
+
+// ComputeNormals for a rows x columns grid whose triangles are those of
+// FillTerrain (cell by cell, a, b, a + 1 then a + 1, b, b + 1), without
+// reading the indices: each vertex gathers the normals of its up to six
+// triangles in the order in which the triangle loop of ComputeNormals adds
+// them, so the result is bit for bit the same. Vectorised and split over the
+// cores. Offsets and the vertex size are counted in floats.
+void ComputeGridNormals(float* vertices, int floatsPerVertex, int positionOffset, int normalOffset, int rows,
+                        int columns);
 
 }  // namespace Qel

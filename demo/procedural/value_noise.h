@@ -22,8 +22,12 @@ struct ValueNoise {
   // Weighted mean of octaves - 2 samples of Sample3D, starting at frequency 8
   // and doubling, with weights 1, p, p^2, ...; mapped to [-1, 1]. Needs
   // octaves >= 3 and persistence != 1.
-  float FractalSum(std::int32_t octaves, float x, float y, float z,
-                   float persistence) const;
+  float FractalSum(std::int32_t octaves, float x, float y, float z, float persistence) const;
+
+  // Sample3D for `count` points (x[i], y[i], z[i]) at one frequency into
+  // values[i], vectorised across the points: bit for bit Sample3D's results.
+  void Sample3DBatch(const float* x, const float* y, const float* z, int count, float frequency,
+                     float* values) const;
 };
 
 // The terrain's noise: seed argument 1, period 100000.
@@ -33,5 +37,11 @@ extern const ValueNoise terrainNoise;
 // derivatives with respect to x * frequency and y * frequency (not multiplied
 // by the frequency).
 float Sample2D(float x, float y, float frequency, float derivatives[2]);
+
+// Sample2D for `count` points (x[i], y[i]) at one frequency into values[i],
+// derivativesX[i] and derivativesY[i], vectorised across the points: bit for
+// bit Sample2D's results.
+void Sample2DBatch(const float* x, const float* y, int count, float frequency, float* values,
+                   float* derivativesX, float* derivativesY);
 
 }  // namespace Qel

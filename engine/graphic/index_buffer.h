@@ -20,6 +20,14 @@ class IndexBuffer {
   // Appends one index. Reports and does nothing when the buffer is full or
   // has no store.
   void Add(std::uint32_t value);
+  // Marks the first `indexCount` indices of the store as filled after the
+  // caller has written them into `data` directly.
+  void SetFilledCount(int indexCount) {
+    assert(data != nullptr && indexCount >= 0 && indexCount <= capacity &&
+           "the filled count must lie within the store's capacity");
+    count = indexCount;
+    dirty = true;
+  }
 
   std::uint32_t Get(int position) const {
     assert(data != nullptr && position >= 0 && position < capacity && "index position outside the store");

@@ -1,5 +1,6 @@
 #include "engine/graphic/vertex_buffer.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,6 +61,13 @@ void VertexBuffer::Add(const void* vertex) {
                 source + stream.vertexOffset, stream.stride);
   }
   ++count;
+  dirty = true;
+}
+
+void VertexBuffer::SetFilledCount(int vertexCount) {
+  assert(data != nullptr && vertexCount >= 0 && vertexCount <= capacity &&
+         "the filled count must lie within the store's capacity");
+  count = vertexCount;
   dirty = true;
 }
 

@@ -23,6 +23,9 @@ class VertexBuffer {
   // Appends one vertex of `vertexSize` bytes, its attributes in declaration
   // order. Reports and does nothing when the buffer is full or has no store.
   void Add(const void* vertex);
+  // Marks the first `vertexCount` vertices of the store as filled after the
+  // caller has written them into `data` directly (single-stream layouts).
+  void SetFilledCount(int vertexCount);
   // Sends the filled part of the store when it is held and dirty. Leaves the
   // buffer bound to GL_ARRAY_BUFFER.
   void Upload();

@@ -80,6 +80,28 @@ TEST_F(IndexBufferTest, UploadSendsTheFilledPartOnceAndNothingAfterRelease) {
   EXPECT_TRUE(log.Calls().empty()) << testing::PrintToString(log.Names());
 }
 
+TEST_F(IndexBufferTest, SetFilledCountUploadsIndicesWrittenIntoTheStore) {
+  IndexBuffer buffer(10, 100);
+  const std::uint32_t written[3] = {5, 99, 0};
+  for (int i = 0; i < 3; ++i) buffer.data[i] = written[i];
+  buffer.dirty = false;
+  buffer.SetFilledCount(3);
+  EXPECT_EQ(buffer.count, 3);
+  EXPECT_TRUE(buffer.dirty);
+
+  buffer.Upload();
+  GLint size = -1;
+  glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+  EXPECT_EQ(size, 12) << "only the filled indices are sent";
+  std::uint32_t uploaded[3] = {};
+  glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof uploaded, uploaded);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(uploaded[i], written[i]);
+
+  buffer.Add(42);
+  EXPECT_EQ(buffer.count, 4) << "Add appends after the filled indices";
+  EXPECT_EQ(buffer.Get(3), 42u);
+}
+
 TEST_F(IndexBufferTest, DestructionDeletesTheBuffer) {
   auto* buffer = new IndexBuffer(3, 3);
   buffer->Add(0);

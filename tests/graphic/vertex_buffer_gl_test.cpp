@@ -214,6 +214,27 @@ TEST_F(VertexBufferTest, UploadSendsOnlyTheFilledPartAndStaysBound) {
   EXPECT_TRUE(log.Calls().empty()) << "a clean buffer is not sent again";
 }
 
+TEST_F(VertexBufferTest, SetFilledCountUploadsVerticesWrittenIntoTheStore) {
+  VertexBuffer buffer(10, "pn");
+  const float vertices[2][6] = {{1, 2, 3, 0, 1, 0}, {4, 5, 6, 0, 0, 1}};
+  std::memcpy(buffer.data, vertices, sizeof vertices);
+  buffer.dirty = false;
+  buffer.SetFilledCount(2);
+  EXPECT_EQ(buffer.count, 2);
+  EXPECT_TRUE(buffer.dirty);
+
+  buffer.Upload();
+  EXPECT_EQ(BoundBufferSize(GL_ARRAY_BUFFER), 48) << "only the filled vertices are sent";
+  float uploaded[2][6] = {};
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof uploaded, uploaded);
+  EXPECT_EQ(std::memcmp(uploaded, vertices, sizeof uploaded), 0);
+
+  const float third[6] = {7, 8, 9, 1, 0, 0};
+  buffer.Add(third);
+  EXPECT_EQ(buffer.count, 3) << "Add appends after the filled vertices";
+  EXPECT_EQ(std::memcmp(buffer.data + 48, third, sizeof third), 0);
+}
+
 TEST_F(VertexBufferTest, AReleasedStoreIsNeverUploadedAgain) {
   VertexBuffer buffer(4, "p");
   const float vertex[3] = {1, 2, 3};

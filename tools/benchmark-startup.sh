@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the procedural start-up benchmark and runs it: the vectorised,
+# multi-threaded terrain and cloud generation on every instruction-set path
+# the processor runs, beside the scalar reference measured in the same run;
+# the terrain and cloud builds with their OpenGL uploads; and the program's
+# time from process start to its first presented frame with its peak resident
+# memory. Ends with a summary table. Without an X display it runs in a
+# private Xvfb (Mesa's software rasterizer).
+# Usage: tools/benchmark-startup.sh [Google Benchmark flags], for example
+#   tools/benchmark-startup.sh --benchmark_filter='Total|Startup'
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+tools/install-deps.sh
+tools/build.sh procedural_benchmark vaporvale
+
+if [[ -z "${DISPLAY:-}" ]]; then
+  source "$root/tools/xvfb.sh"
+  trap stop_xvfb EXIT
+  trap 'exit 130' INT TERM
+  start_xvfb
+  export DISPLAY="$XVFB_DISPLAY"
+  echo "benchmark-startup: running in Xvfb on $DISPLAY"
+fi
+
+build/bench/procedural_benchmark "$@"
