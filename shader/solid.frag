@@ -1,12 +1,52 @@
 #version 330
 #name Terrain FS
 #header uniforms
+// Writes the surface attributes that the sky pass lights the terrain from
+// (the sky pass knows the sun; this pass does not):
+//   red, green: the world normal, hemi-octahedral (terrain normals point up)
+//   blue:       a material detail value in [0, 1] that breaks up the colour
+// The position is rebuilt from the depth buffer.
 in vec3 vs_WorldPos;
 in vec3 vs_Normal;
 layout(location = 0) out vec4 fs_out_Color;
+
+float Hash(ivec2 cell)
+{
+	uint h = uint(cell.x) * 0x8da6b343u ^ uint(cell.y) * 0xd8163841u;
+	h = (h ^ (h >> 15)) * 0x2c1b3c6du;
+	h = (h ^ (h >> 12)) * 0x297a2d39u;
+	h ^= h >> 15;
+	return float(h) * (1.0 / 4294967296.0);
+}
+
+float ValueNoise(vec2 p)
+{
+	vec2 cell = floor(p);
+	vec2 f = p - cell;
+	vec2 u = f * f * (3.0 - 2.0 * f);
+	ivec2 c = ivec2(cell);
+	float a = Hash(c);
+	float b = Hash(c + ivec2(1, 0));
+	float d = Hash(c + ivec2(0, 1));
+	float e = Hash(c + ivec2(1, 1));
+	return mix(mix(a, b, u.x), mix(d, e, u.x), u.y);
+}
+
+// Maps the upper hemisphere onto the whole unit square, so eight bits per
+// channel resolve the normal about twice as finely as a full octahedron.
+vec2 EncodeUpperHemisphere(vec3 n)
+{
+	vec2 p = n.xz / (abs(n.x) + abs(n.y) + abs(n.z));
+	return vec2(p.x + p.y, p.x - p.y) * 0.5 + 0.5;
+}
+
 void main(void)
 {
-	vec3 n = normalize(vs_Normal);
-	float light = max(dot(n, normalize(vec3(0.4, 0.8, 0.3))), 0.0);
-	fs_out_Color = vec4(vec3(0.35, 0.45, 0.25) * (0.3 + 0.7 * light), 1.0);
+	vec3 n = normalize(vec3(vs_Normal.x, max(vs_Normal.y, 0.0), vs_Normal.z));
+	vec2 p = vs_WorldPos.xz;
+	// Coarse patches, then finer grain that fades out before it would alias.
+	float grain = clamp(1.5 - 2.0 * length(fwidth(p)), 0.0, 1.0);
+	float detail = ValueNoise(p * 0.045) * 0.5 + ValueNoise(p * 0.21) * 0.3;
+	detail += mix(0.1, ValueNoise(p * 1.1), grain) * 0.2;
+	fs_out_Color = vec4(EncodeUpperHemisphere(n), detail, 1.0);
 }

@@ -1,6 +1,8 @@
 #version 330
 #name Terrain VS
 #header uniforms
+// Passes the world-space position and normal on; the terrain is lit later,
+// in the sky pass, which knows the time of day.
 layout(location = 0) in vec3 in_Position;
 layout(location = 1) in vec3 in_Normal;
 out vec3 vs_WorldPos;

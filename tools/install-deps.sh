@@ -12,6 +12,7 @@ packages=(
   libx11-dev libxtst-dev libxres-dev        # X11 test driver: windows, key events, owners
   xvfb xauth                                # virtual X server for headless runs and tests
   imagemagick                               # converts screenshots to PNG
+  glslang-tools                             # reference GLSL validator for the shader tests
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "demo/procedural/cloud_noise_volume.h"
 #include "demo/procedural/random_generator.h"
 #include "demo/scene/plane_triangle.h"
+#include "demo/scene/scene.h"
 #include "demo/scene/time_of_day.h"
 #include "engine/graphic/builtin_shaders.h"
 #include "engine/graphic/render_buffer.h"
@@ -40,6 +41,10 @@ void AssignSamplerUnits(Shader& program, const char* firstSampler, const char* d
   program.SetUniform1i(program.GetUniformLocation(depthSampler), kDepthUnit);
 }
 
+// A pass runs only with a program that linked; without one it draws
+// nothing rather than raising OpenGL errors every frame.
+bool Usable(const Shader* program) { return program != nullptr && program->IsUsable(); }
+
 // Keeps a wind offset in [0, 1]: one correction per frame at most.
 float WrapWindOffset(float v) {
   if (v < 0.0f) v = v + 1.0f;
@@ -65,13 +70,13 @@ CloudLayer::CloudLayer() {
   boxSize = Vec3(boxMax.x - boxMin.x, boxMax.y - boxMin.y, boxMax.z - boxMin.z);
 
   cloudProgram = CreateShader(kFullScreenTriangleShader, kCloudFragmentShader);
-  if (cloudProgram != nullptr) {
+  if (Usable(cloudProgram)) {
     AssignSamplerUnits(*cloudProgram, "u_Noise", "u_Depth");
     cloudProgram->GetUniformLocations(7, "u_vParameter", "u_fPlanes", "u_vHighToVolume", "u_vColorBright",
                                       "u_vColorDark", "u_vWind1", "u_vWind2");
   }
   skyProgram = CreateShader(kFullScreenTriangleShader, kSkyFragmentShader);
-  if (skyProgram != nullptr) {
+  if (Usable(skyProgram)) {
     AssignSamplerUnits(*skyProgram, "u_Scene", "u_Depth");
     skyProgram->GetUniformLocations(3, "u_vCloudRes", "u_vColorCloudBright", "u_vColorCloudDark");
     skyProgram->SetUniform2f(kCloudResolution, static_cast<float>(windowWidth / 4),
@@ -99,7 +104,9 @@ void CloudLayer::Render(const Graphic::Material::Texture* sceneDepth,
                         const Graphic::Material::Texture* sceneColour) {
   AdvanceWind();
   RenderClouds(sceneDepth);
+  ReportFramePhase(FramePhase::CloudsDone);
   RenderSky(sceneColour);
+  ReportFramePhase(FramePhase::SkyDone);
 }
 
 void CloudLayer::AdvanceWind() {
@@ -115,8 +122,9 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   RenderState::BindSampler(kDepthUnit, PointClamp);
   RenderState::BindTexture(kDepthUnit, sceneDepth);
 
-  RenderState::UseShader(cloudProgram);
-  if (cloudProgram != nullptr) {
+  const bool drawClouds = Usable(cloudProgram);
+  if (drawClouds) {
+    RenderState::UseShader(cloudProgram);
     const float parameter[4] = {parameterX, parameterY, 1.0f - parameterY, 3.0f / boxSize.x};
     const float planes[2] = {boxMin.y, boxMax.y};
     // Maps a height in [boxMin.y, boxMax.y] to [-1, 1].
@@ -135,7 +143,7 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   glClear(GL_COLOR_BUFFER_BIT);
   RenderState::SetBlending(false);
   RenderState::SetDepthTest(false);
-  if (cloudProgram != nullptr) {
+  if (drawClouds) {
     const FreeCamera& camera = *Engine::activeCamera;
     DrawPlane(CloudPlaneInFrontOf(camera.position, camera.direction, camera.nearPlane));
   } else {
@@ -147,8 +155,9 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
 void CloudLayer::RenderSky(const Graphic::Material::Texture* sceneColour) {
   RenderState::SetBlending(true);
   RenderState::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  RenderState::UseShader(skyProgram);
-  if (skyProgram != nullptr) {
+  const bool drawSky = Usable(skyProgram);
+  if (drawSky) {
+    RenderState::UseShader(skyProgram);
     skyProgram->SetUniform3fv(kColorCloudBright, &colourBright.x);
     skyProgram->SetUniform3fv(kColorCloudDark, &colourDark.x);
   }
@@ -157,7 +166,7 @@ void CloudLayer::RenderSky(const Graphic::Material::Texture* sceneColour) {
   RenderState::BindSampler(kNoiseOrSceneUnit, PointClamp);
   // The shader reads no attributes: the triangle's vertex array that the
   // cloud pass left bound serves.
-  if (skyProgram != nullptr) glDrawArrays(GL_TRIANGLES, 0, 3);
+  if (drawSky) glDrawArrays(GL_TRIANGLES, 0, 3);
   RenderState::SetDepthTest(true);
 }
 

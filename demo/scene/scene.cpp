@@ -62,16 +62,21 @@ void DrawTerrain() {
   RenderState::SetDepthMask(true);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   RenderState::SetWireframe(keyState['f'] != 0);
-  RenderState::UseShader(scene.solidProgram);
   UniformManager::SetMatrix(kWorldMatrixHandle, Identity());
   UniformManager::CommitChanges();
-  if (scene.solidProgram != nullptr) scene.terrainMesh->Draw();
+  // Without a program that linked the targets keep their clear colour.
+  if (scene.solidProgram != nullptr && scene.solidProgram->IsUsable()) {
+    RenderState::UseShader(scene.solidProgram);
+    scene.terrainMesh->Draw();
+  }
   RenderState::SetWireframe(false);
   scene.colourTarget->FinishRenderTarget();
   scene.depthTarget->FinishRenderTarget();
 }
 
 }  // namespace
+
+void (*framePhaseListener)(FramePhase) = nullptr;
 
 void SceneSetUp() {
   Engine::Init();
@@ -88,6 +93,7 @@ void SceneSetUp() {
 }
 
 void SceneFrame() {
+  ReportFramePhase(FramePhase::Begin);
   CloudLayer& clouds = *scene.cloudLayer;
   CentreCloudBoxOn(*scene.camera, clouds);
 
@@ -98,6 +104,7 @@ void SceneFrame() {
   clouds.colourDark = appearance.colourDark;
 
   DrawTerrain();
+  ReportFramePhase(FramePhase::TerrainDone);
 
   // The window's colour is not cleared: the sky pass covers every pixel.
   RenderState::SetDepthMask(true);

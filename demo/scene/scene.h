@@ -13,4 +13,16 @@ void SceneFrame();
 // Cleanup callback of Engine::Shutdown: deletes the scene's objects.
 void SceneTearDown();
 
+// Points of a frame at which an observer, such as a profiler, may look in:
+// the start of SceneFrame, the terrain drawn, the cloud pass drawn, the sky
+// pass drawn.
+enum class FramePhase { Begin, TerrainDone, CloudsDone, SkyDone };
+
+// Called at each FramePhase while set; null (no observer) by default.
+extern void (*framePhaseListener)(FramePhase);
+
+inline void ReportFramePhase(FramePhase phase) {
+  if (framePhaseListener != nullptr) framePhaseListener(phase);
+}
+
 }  // namespace Qel

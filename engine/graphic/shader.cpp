@@ -70,6 +70,7 @@ Shader::~Shader() {
 
 void Shader::Link(GLuint vertexId, GLuint geometryId, GLuint fragmentId) {
   programId = 0;
+  linked = false;
   if (vertexId == 0 || fragmentId == 0) return;
   programId = glCreateProgram();
   glAttachShader(programId, vertexId);
@@ -79,7 +80,8 @@ void Shader::Link(GLuint vertexId, GLuint geometryId, GLuint fragmentId) {
 
   GLint status = GL_FALSE;
   glGetProgramiv(programId, GL_LINK_STATUS, &status);
-  if (status == GL_FALSE) {
+  linked = status == GL_TRUE;
+  if (!linked) {
     char log[kLinkLogSize] = {};
     glGetProgramInfoLog(programId, kLinkLogSize, nullptr, log);
     LogError("[Shader::Link] Failed to build shader program:\n%s\n\n", log);

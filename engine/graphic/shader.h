@@ -34,7 +34,12 @@ class Shader {
   void SetUniform3fv(int slot, const GLfloat* values) const;
   void SetUniform4fv(int slot, const GLfloat* values) const;
 
+  // A program can be drawn with only when it linked; one that failed keeps
+  // its name (and its log was reported) but making it current is an error.
+  bool IsUsable() const { return linked; }
+
   GLuint programId = 0;  // 0 when no program was created
+  bool linked = false;
   Graphic::Effect::SingleShader* vertexStage = nullptr;
   Graphic::Effect::SingleShader* geometryStage = nullptr;
   Graphic::Effect::SingleShader* fragmentStage = nullptr;

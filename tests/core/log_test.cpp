@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 namespace Qel {
@@ -11,6 +12,18 @@ using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
+
+// AddressSanitizer's allocator announces a request it refuses with its own
+// "==PID==WARNING: ..." line on stderr before returning null; those lines are
+// not the program's output.
+std::string WithoutSanitizerLines(const std::string& text) {
+  std::istringstream lines(text);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("==", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
 
 TEST(Log, InfoGoesToStdoutWithPrefixAndNewline) {
   CaptureStdout();
@@ -78,7 +91,8 @@ TEST(Log, CheckedAllocReportsFailureWithTheByteCount) {
   CaptureStderr();
   void* block = CheckedAlloc(impossible);
   EXPECT_EQ(block, nullptr);
-  EXPECT_EQ(GetCapturedStderr(), "Error: Out of Memory. Could not allocate 4611686018427387904 byte.\n");
+  EXPECT_EQ(WithoutSanitizerLines(GetCapturedStderr()),
+            "Error: Out of Memory. Could not allocate 4611686018427387904 byte.\n");
 }
 
 TEST(Log, CheckedAllocSucceedsSilently) {

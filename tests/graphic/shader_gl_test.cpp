@@ -94,6 +94,7 @@ TEST_F(ShaderTest, ProgramsShareAVertexStageCompiledOnce) {
   ASSERT_NE(red, nullptr);
   EXPECT_NE(red->programId, 0u);
   EXPECT_EQ(ProgramParameter(red->programId, GL_LINK_STATUS), GL_TRUE);
+  EXPECT_TRUE(red->IsUsable());
   EXPECT_EQ(red->geometryStage, nullptr);
   EXPECT_EQ(red->locations, nullptr);
 
@@ -142,6 +143,7 @@ TEST_F(ShaderTest, LinkFailureIsReportedAndTheProgramKept) {
   EXPECT_EQ(err.substr(err.size() - 3), "\n\n\n");
   EXPECT_NE(shader->programId, 0u);
   EXPECT_EQ(ProgramParameter(shader->programId, GL_LINK_STATUS), GL_FALSE);
+  EXPECT_FALSE(shader->IsUsable()) << "drawing with it would raise OpenGL errors every frame";
   Destroy(shader);
 }
 

@@ -1,0 +1,93 @@
+// Compares views of the running program that come out the same on every
+// run with reference pictures kept in tests/e2e/reference/ (binary PPM at an
+// eighth of the window size). Holding keys moves the camera by a number of
+// frames that depends on the machine, so only views reached without moving
+// are compared.
+//
+// With VAPORVALE_UPDATE_REFERENCES=1 in the environment the tests write the
+// pictures instead (tools/update-reference-images.sh).
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "tests/e2e/image_analysis.h"
+#include "tests/e2e/running_program.h"
+
+namespace Qel::Test {
+namespace {
+
+constexpr int kReferenceScale = 8;
+// A software rasterizer gives the same picture on every run but for the
+// clouds, which the wind moves by the time since start-up: the mean may
+// differ a little, a few pixels by more.
+constexpr double kMeanTolerance = 3.0;
+constexpr int kPixelTolerance = 40;
+constexpr double kOutlierFraction = 0.02;
+
+struct ReferenceView {
+  const char* name;   // file name under tests/e2e/reference/, without ".ppm"
+  KeySymbol heldKey;  // held while capturing; 0 for none
+};
+
+void PrintTo(const ReferenceView& view, std::ostream* stream) { *stream << view.name; }
+
+bool UpdatingReferences() {
+  const char* update = std::getenv("VAPORVALE_UPDATE_REFERENCES");
+  return update != nullptr && std::strcmp(update, "1") == 0;
+}
+
+class ReferenceImageTest : public ProgramTest, public testing::WithParamInterface<ReferenceView> {};
+
+TEST_P(ReferenceImageTest, MatchesTheReferencePicture) {
+  const ReferenceView view = GetParam();
+  const std::string path =
+      std::string(VAPORVALE_SOURCE_DIR) + "/tests/e2e/reference/" + view.name + ".ppm";
+  Image reference;
+  if (!UpdatingReferences() && !ReadPpm(path, reference)) {
+    GTEST_SKIP() << "no reference picture " << path
+                 << "; make it with tools/update-reference-images.sh";
+  }
+
+  StartProgram();
+  if (HasFatalFailure()) return;
+  if (view.heldKey != 0) {
+    ASSERT_TRUE(program->PressKey(view.heldKey));
+    program->WaitForFrames();
+  }
+  const Image picture = Downscale(program->Capture(), kReferenceScale);
+  if (view.heldKey != 0) {
+    ASSERT_TRUE(program->ReleaseKey(view.heldKey));
+  }
+
+  if (UpdatingReferences()) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(WritePpm(picture, path)) << "cannot write " << path;
+    std::printf("wrote %s\n", path.c_str());
+    return;
+  }
+  ASSERT_EQ(picture.width, reference.width);
+  ASSERT_EQ(picture.height, reference.height);
+  const Region whole = WholeImage(picture);
+  const double mean = MeanDifference(picture, reference, whole);
+  const double outliers = FractionDifferent(picture, reference, whole, kPixelTolerance);
+  if (mean >= kMeanTolerance || outliers > kOutlierFraction) {
+    ADD_FAILURE() << "differs from " << path << " (mean difference " << mean << ", "
+                  << outliers * 100.0 << " % of the pixels by more than " << kPixelTolerance
+                  << "); the picture now is in " << KeepPicture(picture, view.name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedViews, ReferenceImageTest,
+                         testing::Values(ReferenceView{"first_view", 0},
+                                         ReferenceView{"first_view_wireframe", XK_f}),
+                         NameField());
+
+}  // namespace
+}  // namespace Qel::Test

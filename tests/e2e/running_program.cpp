@@ -1,0 +1,157 @@
+#include "tests/e2e/running_program.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "tests/e2e/image_analysis.h"
+
+namespace Qel::Test {
+namespace {
+
+// Start-up builds the terrain and the cloud volume before the first frame.
+constexpr int kWindowTimeoutMs = 60000;
+constexpr int kPictureTimeoutMs = 60000;
+constexpr int kExitTimeoutMs = 30000;
+constexpr int kPollMs = 250;
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(const std::string& workingDirectory)
+    : process(VAPORVALE_BINARY, {}, workingDirectory) {
+  if (!session.IsOpen() || !process.Started()) return;
+  // Gives up early when the program ends without opening its window.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kWindowTimeoutMs);
+  while (window == 0 && process.IsRunning() && std::chrono::steady_clock::now() < deadline) {
+    window = session.FindWindowByTitle("Vaporvale", 250, process.Pid());
+  }
+  if (window != 0) session.Focus(window);
+}
+
+RunningProgram::~RunningProgram() {
+  if (!closed) Close();
+}
+
+bool RunningProgram::WaitForPicture() {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kPictureTimeoutMs);
+  while (process.IsRunning() && std::chrono::steady_clock::now() < deadline) {
+    const Image image = Capture();
+    if (!image.rgb.empty() && MeasureColour(image, WholeImage(image)).luminanceDeviation > 1.0) {
+      WaitForFrames();
+      return true;
+    }
+    Sleep(kPollMs);
+  }
+  return false;
+}
+
+void RunningProgram::WaitForFrames(int frames) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(frames * kFrameBoundMs);
+  Image shown = Capture();
+  int presented = 0;
+  while (presented < frames && std::chrono::steady_clock::now() < deadline) {
+    Sleep(kPollMs);
+    Image now = Capture();
+    if (now.rgb != shown.rgb) {
+      ++presented;
+      shown = std::move(now);
+    }
+  }
+}
+
+Image RunningProgram::Capture() { return window != 0 ? session.CaptureWindow(window) : Image(); }
+
+bool RunningProgram::PressKey(KeySymbol key) {
+  return window != 0 && session.Focus(window) && session.PressKey(key);
+}
+
+bool RunningProgram::ReleaseKey(KeySymbol key) { return session.ReleaseKey(key); }
+
+Image RunningProgram::HoldKeyUntil(KeySymbol key, const std::function<bool(const Image&)>& done,
+                                   int timeoutMs) {
+  if (!PressKey(key)) return Image();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    WaitForFrames(1);
+  } while (!done(Capture()) && std::chrono::steady_clock::now() < deadline);
+  if (!ReleaseKey(key)) return Image();
+  WaitForFrames();
+  return Capture();
+}
+
+ExitStatus RunningProgram::Close() {
+  if (closed) return exitStatus;
+  closed = true;
+  const bool delivered = window != 0 && process.IsRunning() && session.SendCloseRequest(window);
+  exitStatus = process.WaitForExit(delivered ? kExitTimeoutMs : 0);
+  return exitStatus;
+}
+
+std::string RunningProgram::Transcript() const {
+  return "\n--- stdout ---\n" + Output(ChildProcess::Stream::StdOut) + "--- stderr ---\n" +
+         Output(ChildProcess::Stream::StdErr) + "---";
+}
+
+std::vector<std::string> ErrorLines(const std::string& text) {
+  std::vector<std::string> errors;
+  for (const std::string& line : SplitLines(text)) {
+    if (StartsWith(line, "Error: ") || StartsWith(line, "Fatal Error: ")) errors.push_back(line);
+  }
+  return errors;
+}
+
+std::string KeepPicture(const Image& image, const std::string& name) {
+  const std::string path = testing::TempDir() + "vaporvale_" + name + ".ppm";
+  return WritePpm(image, path) ? path : "(could not write " + path + ")";
+}
+
+bool HasXDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+void ProgramTest::SetUp() {
+  if (!HasXDisplay()) GTEST_SKIP() << "needs an X display; DISPLAY is not set";
+}
+
+void ProgramTest::StartProgram() {
+  program = std::make_unique<RunningProgram>(VAPORVALE_SOURCE_DIR);
+  ASSERT_TRUE(program->HasWindow())
+      << "no window titled \"Vaporvale\" appeared" << program->Transcript();
+  ASSERT_TRUE(program->WaitForPicture()) << "the window shows no picture" << program->Transcript();
+}
+
+void ProgramTest::CloseAndExpectCleanExit() {
+  ASSERT_TRUE(program != nullptr);
+  ASSERT_TRUE(program->IsRunning())
+      << "ended before its window was closed" << program->Transcript();
+  const ExitStatus status = program->Close();
+  EXPECT_TRUE(status.IsCleanExit()) << status.Describe() << program->Transcript();
+  for (ChildProcess::Stream stream : {ChildProcess::Stream::StdOut, ChildProcess::Stream::StdErr}) {
+    EXPECT_EQ(ErrorLines(program->Output(stream)), std::vector<std::string>())
+        << program->Transcript();
+  }
+  program.reset();
+}
+
+void ProgramTest::TearDown() {
+  if (program != nullptr) CloseAndExpectCleanExit();
+}
+
+}  // namespace Qel::Test

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Makes the pictures shown in README.md (docs/*.png): the scene at several
+# times of day from the first view, and once from above the terrain. The
+# program's own frame loop runs with '+' or '-' held for exactly as many
+# frames as each time of day needs, so the pictures are the same on every
+# run but for the wind. Takes a few minutes on a software rasterizer.
+# Without an X display it runs in a private Xvfb (1920x1080).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+# NAME=TIME@VIEW, in the order taken; the time of day starts at 0.65 and
+# moves 0.01 a frame, so ascending times need the fewest frames.
+shots=(
+  morning=0.0@start
+  noon=0.35@start
+  above=0.45@above
+  evening=0.8@start
+)
+
+tools/install-deps.sh
+tools/build.sh scene_pictures
+
+source "$root/tools/xvfb.sh"
+raw="$(mktemp -d)"
+# shellcheck disable=SC2317  # called by the EXIT trap
+cleanup() {
+  rm -rf "$raw"
+  stop_xvfb
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+if [[ -z "${DISPLAY:-}" ]]; then
+  start_xvfb
+  export DISPLAY="$XVFB_DISPLAY"
+  echo "make-doc-pictures: running in Xvfb on $DISPLAY"
+fi
+
+build/bench/scene_pictures "$raw" "${shots[@]}" >/dev/null
+mkdir -p docs
+for shot in "${shots[@]}"; do
+  name="${shot%%=*}"
+  # Half size keeps the repository small and still shows the detail.
+  convert "$raw/$name.ppm" -resize 50% "docs/$name.png"
+  echo "make-doc-pictures: docs/$name.png"
+done

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Regenerates the reference pictures of the end-to-end tests
+# (tests/e2e/reference/*.ppm) from the program as it is now: the same test
+# cases that compare them, told to write instead. Run it after a deliberate
+# change of the picture (the shaders, the scene) and look at the results
+# before committing them. Without an X display it runs in a private Xvfb.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+tools/install-deps.sh
+tools/build.sh vaporvale e2e_tests
+
+if [[ -z "${DISPLAY:-}" ]]; then
+  source "$root/tools/xvfb.sh"
+  trap stop_xvfb EXIT
+  trap 'exit 130' INT TERM
+  start_xvfb
+  export DISPLAY="$XVFB_DISPLAY"
+  echo "update-reference-images: running in Xvfb on $DISPLAY"
+fi
+
+mkdir -p tests/e2e/reference
+VAPORVALE_UPDATE_REFERENCES=1 build/tests/e2e/e2e_tests \
+  --gtest_filter='FixedViews/ReferenceImageTest.*'
