@@ -240,17 +240,15 @@ void main(void)
 	vec2 cloud = vec2(0.0);  // opacity, light
 	float shadowSum = 0.0;
 	float shadowWeight = 0.0;
-	float match = 0.0;
 	for (int i = 0; i < 9; ++i) {
 		ivec2 offset = ivec2(i % 3, i / 3);
 		vec3 texel = texelFetch(u_Cloud, clamp(nearest + offset - 1, ivec2(0), last), 0).rgb;
 		int code = int(texel.b * 255.0 + 0.5);
 		float texelLevel = code >= 8 ? float((code - 8) / kShadowLevels) : -100.0;
 		float texelFog = code >= 8 ? clamp((texelLevel - fogLevels.x) / (fogLevels.y - fogLevels.x), 0.0, 1.0) : 1.0;
-		float apart = max(abs(texelLevel - level) - 1.0, 0.0);
-		float likeness = max(1.0 / (1.0 + apart * apart * 8.0), min(fog, texelFog));
+		float apart = max(abs(texelLevel - level) - 1.5, 0.0);
+		float likeness = max(1.0 / (1.0 + apart * apart * 4.0), min(fog, texelFog));
 		float weight = tentX[offset.x] * tentY[offset.y] * likeness + 1e-6;
-		match = max(match, likeness);
 		weightSum += weight;
 		cloud += weight * texel.rg;
 		if (code >= 8) {
@@ -258,9 +256,7 @@ void main(void)
 			shadowWeight += weight;
 		}
 	}
-	// Where no texel saw what this pixel sees, its clouds are unknown: show
-	// fewer rather than wrong ones.
-	cloud *= match / weightSum;
+	cloud /= weightSum;
 	float opacity = cloud.x;
 	float cloudLight = cloud.y * kLightRange;  // premultiplied by opacity
 	float cloudShadow = shadowWeight > 0.0 ? shadowSum / (shadowWeight * float(kShadowLevels - 1)) : 1.0;
