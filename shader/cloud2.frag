@@ -34,11 +34,11 @@ layout(location = 0) out vec4 fs_out_Color;
 // Steps start short at the near end of the span and grow by a fixed ratio:
 // fine where clouds are near, coarse far away. The first ones also erode the
 // shape with the detail noise, which longer steps would only blur away.
-const int kDetailedSteps = 12;
-const int kSteps = 26;
+const int kDetailedSteps = 6;
+const int kSteps = 20;
 const float kFirstStep = 2.5;
-const float kStepGrowth = 1.2;     // 26 steps then span about 1420 units
-const int kShadowSteps = 4;
+const float kStepGrowth = 1.29;    // 20 steps then span about 1390 units
+const int kShadowSteps = 3;
 const float kFadeStart = 900.0;    // clouds thin out into the haze beyond this
 const float kMarchLimit = 1500.0;
 const float kHazeDistance = 1600.0;
@@ -175,7 +175,7 @@ float InScattered(float lightDepth, float density)
 void March(int count, bool detailed)
 {
 	for (int i = 0; i < count; ++i) {
-		if (along >= marchEnd || transmittance < 0.01)
+		if (along >= marchEnd || transmittance < 0.03)
 			break;
 		vec3 p = vCameraPos + ray * along;
 		float density = Density(p, detailed) * clamp((kMarchLimit - along) / (kMarchLimit - kFadeStart), 0.0, 1.0);
