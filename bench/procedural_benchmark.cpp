@@ -38,6 +38,7 @@
 #include "engine/graphic/mesh.h"
 #include "engine/graphic/texture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gl_test_context.h"
 #include "tests/support/x11_driver.h"
 
 namespace {
@@ -277,23 +278,6 @@ class QuietStdout {
   int saved;
 };
 
-bool OpenGLContext() {
-  static const bool ready = [] {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return false;
-    int argumentCount = 0;
-    glutInit(&argumentCount, nullptr);
-    glutInitContextVersion(3, 3);
-    glutInitContextFlags(GLUT_FORWARD_COMPATIBLE);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(64, 64);
-    if (glutCreateWindow("procedural benchmark") < 1) return false;
-    glewExperimental = GL_TRUE;
-    return glewInit() == GLEW_OK;
-  }();
-  return ready;
-}
-
 // BuildTerrain and BuildCloudNoiseVolume done the scalar way: the same
 // buffers, descriptor and uploads around the scalar generation.
 Mesh* ScalarBuildTerrain() {
@@ -326,7 +310,7 @@ Graphic::Material::Texture* ScalarBuildCloudNoiseVolume() {
 
 // From the start of BuildTerrain to the upload of the volume.
 void WithUploadsCase(benchmark::State& state, int mode) {
-  if (!OpenGLContext()) return state.SkipWithError("no OpenGL context (no DISPLAY)");
+  if (!Test::OpenGLTestContext()) return state.SkipWithError("no OpenGL context (no DISPLAY)");
   if (!Choose(mode)) return state.SkipWithError("not supported by this processor");
   for (auto _ : state) {
     QuietStdout quiet;
