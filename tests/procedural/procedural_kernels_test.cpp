@@ -14,6 +14,7 @@
 #include "demo/procedural/terrain.h"
 #include "demo/procedural/value_noise.h"
 #include "tests/procedural/scalar_reference.h"
+#include "tests/procedural/simd_path_test_name.h"
 
 namespace Qel {
 namespace {
@@ -186,19 +187,7 @@ TEST_P(SimdPathTest, CloudVolumeMatchesTheReferenceByteForByte) {
       << static_cast<int>(*mismatch.first) << " vs " << static_cast<int>(*mismatch.second);
 }
 
-std::string PathName(const testing::TestParamInfo<SimdPath>& info) {
-  switch (info.param) {
-    case SimdPath::kAvx512:
-      return "Avx512";
-    case SimdPath::kAvx2:
-      return "Avx2";
-    case SimdPath::kBaseline:
-      break;
-  }
-  return "Baseline";
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryPath, SimdPathTest, testing::ValuesIn(kAllSimdPaths), PathName);
+INSTANTIATE_TEST_SUITE_P(EveryPath, SimdPathTest, testing::ValuesIn(kAllSimdPaths), Test::SimdPathTestName);
 
 TEST(SimdPath, TheBestPathIsSupportedAndActiveByDefault) {
   EXPECT_TRUE(CpuSupports(SimdPath::kBaseline));

@@ -14,6 +14,7 @@
 #include "engine/graphic/mesh.h"
 #include "engine/graphic/render_state.h"
 #include "tests/procedural/scalar_reference.h"
+#include "tests/procedural/simd_path_test_name.h"
 
 namespace Qel {
 namespace {
@@ -96,19 +97,7 @@ TEST_P(TerrainBuildTest, UploadedMeshMatchesTheReferenceBitForBit) {
   }
 }
 
-std::string PathName(const testing::TestParamInfo<SimdPath>& info) {
-  switch (info.param) {
-    case SimdPath::kAvx512:
-      return "Avx512";
-    case SimdPath::kAvx2:
-      return "Avx2";
-    case SimdPath::kBaseline:
-      break;
-  }
-  return "Baseline";
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryPath, TerrainBuildTest, testing::ValuesIn(kAllSimdPaths), PathName);
+INSTANTIATE_TEST_SUITE_P(EveryPath, TerrainBuildTest, testing::ValuesIn(kAllSimdPaths), Test::SimdPathTestName);
 
 // The general normal pass on the terrain's own indices gives what the grid
 // path gave: the reference's normals.
