@@ -1,13 +1,14 @@
 // Runs the real program in a working directory whose shader/ copy has one
-// file missing, unreadable or broken, and checks the console report, that
-// the program keeps drawing frames, and that closing it still ends with
-// status 0.
+// file missing, unreadable, broken or merely unusual (very large, a long
+// "#name"), and checks the console report, that the program keeps drawing
+// frames, and that closing it still ends with status 0.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -26,10 +27,17 @@ using Stream = ChildProcess::Stream;
 
 enum class Fault {
   Missing,       // no such file
+  Empty,         // a file of no bytes
   Directory,     // a directory in its place: opens, but cannot be read
   Fifo,          // a named pipe without a writer in its place
+  Garbage,       // binary bytes, NULs among them, no directive
   CompileError,  // a syntax error
   LinkError,     // compiles, but has no main(), which only the linker rejects
+  Oversized,     // valid, and far larger than 16 KiB once expanded
+  PastReadLimit, // one byte over the 16 MiB a shader file may have
+  Name63,        // a "#name" of 63 characters, the longest kept whole
+  Name64,        // one character too long: cut to 63 with an error line
+  Name300,       // far too long: cut to 63 with an error line
 };
 
 struct BadShaderCase {
@@ -41,14 +49,28 @@ const char* FaultName(Fault fault) {
   switch (fault) {
     case Fault::Missing:
       return "Missing";
+    case Fault::Empty:
+      return "Empty";
     case Fault::Directory:
       return "Directory";
     case Fault::Fifo:
       return "Fifo";
+    case Fault::Garbage:
+      return "Garbage";
     case Fault::CompileError:
       return "CompileError";
     case Fault::LinkError:
       return "LinkError";
+    case Fault::Oversized:
+      return "Oversized";
+    case Fault::PastReadLimit:
+      return "PastReadLimit";
+    case Fault::Name63:
+      return "Name63";
+    case Fault::Name64:
+      return "Name64";
+    case Fault::Name300:
+      return "Name300";
   }
   return "";
 }
@@ -83,6 +105,33 @@ std::string ShownName(const std::string& source, const std::string& path) {
   return source.substr(start, source.find('\n', start) - start);
 }
 
+// 4 KiB of reproducible bytes of every value but '#', so that no directive
+// and no "#name" can appear; the NULs end the text early.
+std::string Garbage() {
+  std::string bytes;
+  uint32_t state = 12345;
+  while (bytes.size() < 4096) {
+    state = state * 1103515245u + 12345u;
+    const char byte = static_cast<char>(state >> 24);
+    if (byte != '#') bytes += byte;
+  }
+  return bytes;
+}
+
+// The source with its "#name" line holding `name` instead.
+std::string Renamed(const std::string& source, const std::string& name) {
+  const size_t start = source.find("#name ") + 6;
+  return source.substr(0, start) + name + source.substr(source.find('\n', start));
+}
+
+// The source followed by comment lines up to 64 KiB, four times what a
+// fixed 16 KiB expansion buffer would hold.
+std::string Oversized(const std::string& source) {
+  std::string padded = source + "\n";
+  while (padded.size() < 65536) padded += "// padding that the compiler skips, far past sixteen kilobytes\n";
+  return padded;
+}
+
 // The messages about loading, compiling and linking shaders.
 std::vector<std::string> ShaderBuildErrors(const std::string& text) {
   std::vector<std::string> lines;
@@ -109,6 +158,10 @@ constexpr int kRunMs = 2500;
 constexpr const char kCompileHeader[] =
     "Error: [SingleShader::LoadShaderDirect] Error in compiling the shader ";
 constexpr const char kLinkHeader[] = "Error: [Shader::Link] Failed to build shader program:";
+constexpr const char kNameTooLong[] =
+    "Error: [SingleShader::LoadShaderDirect] The name of a shader is to long. It will be shortened "
+    "to 63 characters.";
+constexpr const char kLoaded[] = "Info: [SingleShader::LoadShaderDirect] Successfully loaded shader: ";
 
 class BadShaderFilesTest : public testing::TestWithParam<BadShaderCase> {
  protected:
@@ -134,6 +187,31 @@ class BadShaderFilesTest : public testing::TestWithParam<BadShaderCase> {
       case Fault::Missing:
         fs::remove(path);
         break;
+      case Fault::Empty:
+        WriteText(path, "");
+        return relative;
+      case Fault::Garbage:
+        WriteText(path, Garbage());
+        return relative;
+      case Fault::Oversized:
+        WriteText(path, Oversized(source));
+        break;
+      case Fault::PastReadLimit:
+        // Sparse: the size alone decides, so no 16 MiB are written.
+        fs::resize_file(path, (std::uintmax_t{16} << 20) + 1);
+        break;
+      case Fault::Name63:
+      case Fault::Name64:
+      case Fault::Name300: {
+        const size_t length = badCase.fault == Fault::Name63   ? 63
+                              : badCase.fault == Fault::Name64 ? 64
+                                                               : 300;
+        std::string name;
+        while (name.size() < length) name += "Long Name " + std::to_string(name.size()) + " ";
+        name.resize(length);
+        WriteText(path, Renamed(source, name));
+        return name;
+      }
       case Fault::Directory:
         fs::remove(path);
         fs::create_directory(path);
@@ -184,8 +262,11 @@ TEST_P(BadShaderFilesTest, ReportsTheFaultAndKeepsRunningUntilClosed) {
       break;
     case Fault::Directory:
     case Fault::Fifo:
+    case Fault::PastReadLimit:
       expected = {"Error: [SingleShader::SingleShader] Could not read file " + relative};
       break;
+    case Fault::Empty:
+    case Fault::Garbage:
     case Fault::CompileError:
       // The failed stage is still linked, so the program reports it again.
       expected = {kCompileHeader + shownName, kLinkHeader};
@@ -196,6 +277,20 @@ TEST_P(BadShaderFilesTest, ReportsTheFaultAndKeepsRunningUntilClosed) {
       expected = {kLinkHeader};
       EXPECT_TRUE(HasHeaderWithLog(errors, kLinkHeader)) << program.Transcript();
       break;
+    case Fault::Oversized:
+    case Fault::Name63:
+      break;
+    case Fault::Name64:
+    case Fault::Name300:
+      expected = {kNameTooLong};
+      break;
+  }
+  if (badCase.fault == Fault::Oversized || badCase.fault == Fault::Name63 ||
+      badCase.fault == Fault::Name64 || badCase.fault == Fault::Name300) {
+    // The shader is built and reported under its name, cut to 63 characters.
+    const std::string loaded = kLoaded + shownName.substr(0, 63) + "\n";
+    EXPECT_NE(program.Output(Stream::StdOut).find(loaded), std::string::npos)
+        << "no line " << loaded << program.Transcript();
   }
   EXPECT_EQ(ShaderBuildErrors(errors), expected) << program.Transcript();
   // A pass without a usable program is skipped, so no OpenGL error follows
@@ -208,12 +303,19 @@ TEST_P(BadShaderFilesTest, ReportsTheFaultAndKeepsRunningUntilClosed) {
 std::vector<BadShaderCase> AllCases() {
   std::vector<BadShaderCase> cases;
   for (const char* file : {"solid.vert", "solid.frag", "cloud2.frag", "sky.frag"}) {
-    for (Fault fault : {Fault::Missing, Fault::Directory, Fault::CompileError, Fault::LinkError}) {
+    for (Fault fault : {Fault::Missing, Fault::Empty, Fault::Directory, Fault::Garbage, Fault::CompileError,
+                        Fault::LinkError, Fault::Oversized}) {
       cases.push_back({file, fault});
     }
   }
-  // Every file is read by the same code; one FIFO shows it is not waited on.
+  // Every file is read and named by the same code; one FIFO shows it is not
+  // waited on, one file is past the read limit, and one file each carries
+  // the long names.
   cases.push_back({"solid.frag", Fault::Fifo});
+  cases.push_back({"cloud2.frag", Fault::PastReadLimit});
+  cases.push_back({"solid.vert", Fault::Name63});
+  cases.push_back({"cloud2.frag", Fault::Name64});
+  cases.push_back({"sky.frag", Fault::Name300});
   return cases;
 }
 

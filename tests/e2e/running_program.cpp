@@ -95,6 +95,14 @@ Image RunningProgram::HoldKeyUntil(KeySymbol key, const std::function<bool(const
   return Capture();
 }
 
+bool RunningProgram::ClickButton(unsigned int button) {
+  return window != 0 && session.ClickButton(window, button);
+}
+
+bool RunningProgram::Resize(int width, int height) {
+  return window != 0 && session.ResizeWindow(window, width, height);
+}
+
 ExitStatus RunningProgram::Close() {
   if (closed) return exitStatus;
   closed = true;

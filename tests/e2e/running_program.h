@@ -53,6 +53,9 @@ class RunningProgram {
   // depends on the machine, so holding until the effect shows is steadier
   // than holding for a fixed time.
   Image HoldKeyUntil(KeySymbol key, const std::function<bool(const Image&)>& done, int timeoutMs);
+  // Clicks an X pointer button in the middle of the window.
+  bool ClickButton(unsigned int button);
+  bool Resize(int width, int height);
 
   // Sends the close request and waits for the process to end (it is killed
   // past a timeout). Both output streams are complete afterwards.

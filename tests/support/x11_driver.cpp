@@ -210,6 +210,24 @@ bool XSession::ResizeWindow(WindowId window, int width, int height) {
   return SyncWithoutErrors(display);
 }
 
+bool XSession::ClickButton(WindowId window, unsigned int button) {
+  if (display == nullptr) return false;
+  XWindowAttributes attributes;
+  Window child = 0;
+  int screenX = 0;
+  int screenY = 0;
+  if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+      XTranslateCoordinates(display, window, attributes.root, attributes.width / 2, attributes.height / 2,
+                            &screenX, &screenY, &child) == 0) {
+    SyncWithoutErrors(display);
+    return false;
+  }
+  XTestFakeMotionEvent(display, -1, screenX, screenY, CurrentTime);
+  XTestFakeButtonEvent(display, button, True, CurrentTime);
+  XTestFakeButtonEvent(display, button, False, CurrentTime);
+  return SyncWithoutErrors(display);
+}
+
 Image XSession::CaptureWindow(WindowId window) {
   Image image;
   if (display == nullptr) return image;

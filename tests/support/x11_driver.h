@@ -61,6 +61,10 @@ class XSession {
 
   bool ResizeWindow(WindowId window, int width, int height);
 
+  // Moves the pointer to the middle of the window and clicks an X pointer
+  // button there (1 left, 2 middle, 3 right, 4 and 5 the wheel, up to 9).
+  bool ClickButton(WindowId window, unsigned int button);
+
   // The window's current pixels at the window's full size. Parts off the
   // screen (without a window manager a window may stick out past an edge)
   // stay black. An empty image when the window is not viewable.
