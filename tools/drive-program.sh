@@ -1,0 +1,87 @@
+# shellcheck shell=bash
+# Sourced by the scripts that run the real program in its window and drive it
+# through the X server (valgrind-run.sh, soak.sh). The sourcing script sets
+# `root` (the repository) and `tag` (its name, for messages) first.
+#
+#   drive_begin            builds vaporvale and x11_control into build/ (or
+#                          uses the ready build named by VAPORVALE_BUILD_DIR),
+#                          empties the log folder <build>/<tag>/, starts a
+#                          private Xvfb when there is no display and kills
+#                          the program and that Xvfb on exit
+#   drive_watch PID        the program's process
+#   drive_wait_for_window SECONDS
+#   drive_close SECONDS    asks the window to close as a window manager does
+#                          and waits for the exit; sets program_status
+#   drive_fail MESSAGE     reports and exits 1
+# After drive_begin: $build, $control (the x11_control binary) and $log.
+
+# shellcheck disable=SC2154  # root and tag are set by the sourcing script
+source "$root/tools/xvfb.sh"
+program_pid=""
+# shellcheck disable=SC2034  # read by the scripts that source this file
+program_status=""
+
+drive_begin() {
+  if [[ -n "${VAPORVALE_BUILD_DIR:-}" ]]; then
+    build="$(cd "$VAPORVALE_BUILD_DIR" && pwd)"
+  else
+    "$root/tools/build.sh" vaporvale x11_control >/dev/null
+    build="$root/build"
+  fi
+  control="$build/tests/support/x11_control"
+  log="$build/$tag"
+  mkdir -p "$log"
+  rm -f "$log"/*
+  trap drive_cleanup EXIT
+  trap 'exit 130' INT TERM
+  if [[ -z "${DISPLAY:-}" ]]; then
+    start_xvfb
+    export DISPLAY="$XVFB_DISPLAY"
+  fi
+}
+
+# shellcheck disable=SC2317  # called by the EXIT trap
+drive_cleanup() {
+  if [[ -n "$program_pid" ]] && kill -0 "$program_pid" 2>/dev/null; then
+    kill -KILL "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
+  stop_xvfb
+}
+
+drive_fail() {
+  echo "$tag: $*" >&2
+  echo "$tag: console output and reports in $log" >&2
+  exit 1
+}
+
+drive_watch() {
+  program_pid="$1"
+}
+
+drive_alive() {
+  kill -0 "$program_pid" 2>/dev/null
+}
+
+drive_wait_for_window() {
+  local deadline=$((SECONDS + $1))
+  until "$control" wait Vaporvale 1000 >/dev/null 2>&1; do
+    if ! drive_alive || ((SECONDS >= deadline)); then
+      drive_fail "the window did not appear"
+    fi
+  done
+}
+
+drive_close() {
+  local deadline=$((SECONDS + $1))
+  drive_alive || drive_fail "the program ended before its window was closed"
+  "$control" close Vaporvale >/dev/null || drive_fail "the close request was not delivered"
+  while drive_alive; do
+    ((SECONDS < deadline)) || drive_fail "the program did not exit within $1 s of the close request"
+    sleep 0.2
+  done
+  program_status=0
+  # shellcheck disable=SC2034
+  wait "$program_pid" || program_status=$?
+  program_pid=""
+}
