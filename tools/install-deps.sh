@@ -13,6 +13,8 @@ packages=(
   xvfb xauth                                # virtual X server for headless runs and tests
   imagemagick                               # converts screenshots to PNG
   glslang-tools                             # reference GLSL validator for the shader tests
+  clang-14 libclang-rt-14-dev               # fuzz targets (libFuzzer)
+  valgrind libc6-dbg                        # memcheck run; the loader's symbols for its suppressions
 )
 
 missing=()

@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with the tests and runs them.
-# Without an X display the OpenGL and end-to-end tests get a private Xvfb.
-# Extra arguments go to ctest, e.g. tools/test.sh -L unit
+# Installs what is missing, builds everything with the tests and runs them,
+# then the hardening checks. The stages, in order:
+#   tests       the test suite, built into build/
+#   sanitizers  the test suite again with AddressSanitizer and
+#               UndefinedBehaviorSanitizer (tools/test-sanitizers.sh)
+#   fuzz        every fuzz target for VAPORVALE_FUZZ_SECONDS each, default 45
+#               (tools/fuzz.sh)
+#   memcheck    the program under valgrind (tools/valgrind-run.sh)
+#   soak        the program under random keys for VAPORVALE_SOAK_SECONDS,
+#               default 60 (tools/soak.sh)
+# VAPORVALE_CHECKS picks stages, e.g. VAPORVALE_CHECKS=tests tools/test.sh.
+# Every chosen stage runs even when an earlier one failed; the run fails if
+# any did. Without an X display they share a private Xvfb.
+# Extra arguments go to ctest (both test suite runs), e.g. tools/test.sh -L unit
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+
+read -r -a stages <<<"${VAPORVALE_CHECKS:-tests sanitizers fuzz memcheck soak}"
 
 tools/install-deps.sh
 tools/build.sh
@@ -18,4 +31,32 @@ if [[ -z "${DISPLAY:-}" ]]; then
   echo "test: running in Xvfb on $DISPLAY"
 fi
 
-ctest --test-dir "$root/build" --output-on-failure "$@"
+run_stage() {
+  local stage="$1"
+  case "$stage" in
+    tests) ctest --test-dir "$root/build" --output-on-failure "${ctest_arguments[@]}" ;;
+    sanitizers) tools/test-sanitizers.sh "${ctest_arguments[@]}" ;;
+    fuzz) tools/fuzz.sh "${VAPORVALE_FUZZ_SECONDS:-45}" ;;
+    memcheck) VAPORVALE_BUILD_DIR="$root/build" tools/valgrind-run.sh ;;
+    soak) VAPORVALE_BUILD_DIR="$root/build" tools/soak.sh "${VAPORVALE_SOAK_SECONDS:-60}" ;;
+    *)
+      echo "test: unknown stage '$stage' (tests sanitizers fuzz memcheck soak)" >&2
+      return 2
+      ;;
+  esac
+}
+
+ctest_arguments=("$@")
+summary=()
+failed=0
+for stage in "${stages[@]}"; do
+  echo "test: stage $stage"
+  started=$SECONDS
+  result=ok
+  run_stage "$stage" || { result=FAILED; failed=1; }
+  summary+=("$(printf '%-11s %-6s %3d s' "$stage" "$result" $((SECONDS - started)))")
+done
+
+echo "test: stages"
+printf '  %s\n' "${summary[@]}"
+exit "$failed"
