@@ -15,13 +15,7 @@ cd "$root"
 tools/install-deps.sh
 tools/build.sh procedural_benchmark vaporvale
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  source "$root/tools/xvfb.sh"
-  trap stop_xvfb EXIT
-  trap 'exit 130' INT TERM
-  start_xvfb
-  export DISPLAY="$XVFB_DISPLAY"
-  echo "benchmark-startup: running in Xvfb on $DISPLAY"
-fi
+source "$root/tools/xvfb.sh"
+use_xvfb_without_display benchmark-startup
 
 build/bench/procedural_benchmark "$@"

@@ -12,13 +12,7 @@ cd "$root"
 tools/install-deps.sh
 tools/build.sh frame_benchmark
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  source "$root/tools/xvfb.sh"
-  trap stop_xvfb EXIT
-  trap 'exit 130' INT TERM
-  start_xvfb
-  export DISPLAY="$XVFB_DISPLAY"
-  echo "benchmark: running in Xvfb on $DISPLAY"
-fi
+source "$root/tools/xvfb.sh"
+use_xvfb_without_display benchmark
 
 build/bench/frame_benchmark "$@"

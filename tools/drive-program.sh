@@ -32,12 +32,8 @@ drive_begin() {
   log="$build/$tag"
   mkdir -p "$log"
   rm -f "$log"/*
+  use_xvfb_without_display "$tag"
   trap drive_cleanup EXIT
-  trap 'exit 130' INT TERM
-  if [[ -z "${DISPLAY:-}" ]]; then
-    start_xvfb
-    export DISPLAY="$XVFB_DISPLAY"
-  fi
 }
 
 # shellcheck disable=SC2317  # called by the EXIT trap

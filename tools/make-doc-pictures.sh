@@ -22,6 +22,7 @@ tools/install-deps.sh
 tools/build.sh scene_pictures
 
 source "$root/tools/xvfb.sh"
+use_xvfb_without_display make-doc-pictures
 raw="$(mktemp -d)"
 # shellcheck disable=SC2317  # called by the EXIT trap
 cleanup() {
@@ -29,13 +30,6 @@ cleanup() {
   stop_xvfb
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-if [[ -z "${DISPLAY:-}" ]]; then
-  start_xvfb
-  export DISPLAY="$XVFB_DISPLAY"
-  echo "make-doc-pictures: running in Xvfb on $DISPLAY"
-fi
 
 build/bench/scene_pictures "$raw" "${shots[@]}" >/dev/null
 mkdir -p docs

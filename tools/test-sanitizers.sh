@@ -20,14 +20,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 cmake --build "$build" -j"$(nproc)"
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  source "$root/tools/xvfb.sh"
-  trap stop_xvfb EXIT
-  trap 'exit 130' INT TERM
-  start_xvfb
-  export DISPLAY="$XVFB_DISPLAY"
-  echo "test-sanitizers: running in Xvfb on $DISPLAY"
-fi
+source "$root/tools/xvfb.sh"
+use_xvfb_without_display test-sanitizers
 
 source "$root/tools/sanitizers/options.sh"
 LD_PRELOAD="${SANITIZER_PRELOAD:-}" ctest --test-dir "$build" --output-on-failure "$@"

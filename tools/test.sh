@@ -22,14 +22,8 @@ read -r -a stages <<<"${VAPORVALE_CHECKS:-tests sanitizers fuzz memcheck soak}"
 tools/install-deps.sh
 tools/build.sh
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  source "$root/tools/xvfb.sh"
-  trap stop_xvfb EXIT
-  trap 'exit 130' INT TERM
-  start_xvfb
-  export DISPLAY="$XVFB_DISPLAY"
-  echo "test: running in Xvfb on $DISPLAY"
-fi
+source "$root/tools/xvfb.sh"
+use_xvfb_without_display test
 
 run_stage() {
   local stage="$1"

@@ -11,14 +11,8 @@ cd "$root"
 tools/install-deps.sh
 tools/build.sh vaporvale e2e_tests
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  source "$root/tools/xvfb.sh"
-  trap stop_xvfb EXIT
-  trap 'exit 130' INT TERM
-  start_xvfb
-  export DISPLAY="$XVFB_DISPLAY"
-  echo "update-reference-images: running in Xvfb on $DISPLAY"
-fi
+source "$root/tools/xvfb.sh"
+use_xvfb_without_display update-reference-images
 
 mkdir -p tests/e2e/reference
 VAPORVALE_UPDATE_REFERENCES=1 build/tests/e2e/e2e_tests \

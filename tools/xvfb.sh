@@ -1,7 +1,8 @@
 # shellcheck shell=bash
-# Sourced by run.sh and test.sh: a private Xvfb for machines without a display.
-# start_xvfb sets XVFB_DISPLAY (":N") once the server accepts clients;
-# stop_xvfb ends it.
+# Sourced by the scripts that need an X display: a private Xvfb for machines
+# without one. start_xvfb sets XVFB_DISPLAY (":N") once the server accepts
+# clients; stop_xvfb ends it; use_xvfb_without_display does both for a script
+# that may run with or without a display.
 
 XVFB_PID=""
 # shellcheck disable=SC2034  # read by the scripts that source this file
@@ -37,4 +38,16 @@ stop_xvfb() {
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=""
   fi
+}
+
+# Without an X display: starts a private Xvfb, points DISPLAY at it and stops
+# it when the script exits. $1 names the script in the message. A script with
+# an EXIT trap of its own sets that trap afterwards and calls stop_xvfb there.
+use_xvfb_without_display() {
+  [[ -z "${DISPLAY:-}" ]] || return 0
+  trap stop_xvfb EXIT
+  trap 'exit 130' INT TERM
+  start_xvfb
+  export DISPLAY="$XVFB_DISPLAY"
+  echo "$1: running in Xvfb on $DISPLAY"
 }
