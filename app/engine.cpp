@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include <ctime>
-#include <thread>
 
-#include "app/frame_loop.h"
+#include "app/update_thread.h"
 #include "demo/procedural/random_generator.h"
 #include "demo/scene/plane_triangle.h"
 #include "demo/scene/scene.h"
@@ -29,7 +28,7 @@ bool hasShutDown = false;
 }  // namespace
 
 void Init() {
-  Window::Init(SceneTearDown, SceneFrame);
+  Window::Init(SceneTearDown, SceneFrame, Shutdown);
   RegisterShaderDirectives();
   UniformManager::Init();
   RandomGenerator::Seed(static_cast<std::uint32_t>(std::time(nullptr)));
@@ -37,8 +36,7 @@ void Init() {
   RenderState::InitTextureUnits();
   Init2DHelpers();
   Input::RegisterHandlers();
-  tickFunction = nullptr;
-  updateThread = new std::thread(UpdateThreadMain);
+  StartUpdateThread();
 }
 
 void Shutdown() {
@@ -46,9 +44,9 @@ void Shutdown() {
   hasShutDown = true;
 
   // No redraw tick may reach the camera the scene is about to delete.
-  activeCamera = nullptr;
+  context.activeCamera = nullptr;
   RenderState::ResetBindings();
-  cleanupCallback();
+  context.cleanupCallback();
   ReleasePlaneTriangle();
   Destroy2DHelpers();
   RenderBuffer::DeleteSharedFramebuffer();
@@ -58,10 +56,7 @@ void Shutdown() {
 
   // Nothing sets a tick function, so the update thread ended right after it
   // started; joining it here only reclaims the thread object.
-  tickFunction = nullptr;
-  updateThread->join();
-  delete updateThread;
-  updateThread = nullptr;
+  StopUpdateThread();
 }
 
 }  // namespace Qel::Engine

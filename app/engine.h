@@ -1,7 +1,8 @@
 #pragma once
-// Engine start-up and shutdown. Both are defined by the application, which
-// links every engine library: Window::Init registers Shutdown as the
-// window's close callback and the scene calls Init as its first step.
+// Engine start-up and shutdown. Both live in the application, the only
+// layer that sees every engine library and the scene: Init hands Shutdown to
+// Window::Init as the window's close callback, and main hands Init to
+// SceneSetUp, which runs it as its first step.
 
 namespace Qel::Engine {
 

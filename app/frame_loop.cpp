@@ -3,9 +3,6 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
-#include <chrono>
-#include <thread>
-
 #include "app/frame_timing.h"
 #include "engine/core/stopwatch.h"
 #include "engine/graphic/camera_transformation.h"
@@ -21,7 +18,7 @@ void RedrawTimer(int /*value*/) {
   if (glutGetWindow() == 0) return;
   Stopwatch stopwatch;
   stopwatch.Lap();
-  if (Engine::activeCamera != nullptr) {
+  if (Engine::context.activeCamera != nullptr) {
     UpdateTransformation();
     UniformManager::CommitChanges();
   }
@@ -29,18 +26,6 @@ void RedrawTimer(int /*value*/) {
   RenderState::ResetBindings();
   glutSwapBuffers();  // presents the image drawn after the previous redisplay request
   glutTimerFunc(static_cast<unsigned>(RedrawDelayMs(stopwatch.Lap())), RedrawTimer, 0);
-}
-
-void UpdateThreadMain() {
-  Stopwatch stopwatch;
-  for (;;) {
-    // Call exactly the function that was tested, even if it is cleared meanwhile.
-    const Engine::Callback tick = Engine::tickFunction;
-    if (tick == nullptr) return;
-    stopwatch.Lap();
-    tick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(UpdatePauseMs(stopwatch.Lap())));
-  }
 }
 
 }  // namespace Qel

@@ -7,8 +7,4 @@ namespace Qel {
 // bindings, presents the previous frame and re-arms with the rest of the period.
 void RedrawTimer(int value);
 
-// Start routine of the update thread: calls the engine's tick function every
-// 12 ms while one is set and ends as soon as none is.
-void UpdateThreadMain();
-
 }  // namespace Qel

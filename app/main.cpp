@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/engine.h"
 #include "app/frame_loop.h"
 #include "demo/scene/scene.h"
 
@@ -9,7 +10,7 @@ int main() {
   // Diagnostics are read while the program runs, also through a pipe.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
-  Qel::SceneSetUp();
+  Qel::SceneSetUp(Qel::Engine::Init);
   glutTimerFunc(1, Qel::RedrawTimer, 0);
   glutMainLoop();  // returns once the window has been closed
   return 0;

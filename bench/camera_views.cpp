@@ -20,7 +20,7 @@ const CameraView* FindCameraView(const char* name) {
 }
 
 void PlaceCamera(const CameraView& view) {
-  FreeCamera& camera = *Engine::activeCamera;
+  FreeCamera& camera = *Engine::context.activeCamera;
   camera.position = view.position;
   camera.direction = Normalize(view.direction);
   const Vec3 right = Normalize(Cross(camera.direction, Vec3(0.0f, 1.0f, 0.0f)));

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/engine.h"
 #include "app/frame_loop.h"
 #include "bench/camera_views.h"
 #include "demo/scene/scene.h"
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 2) run.framesPerView = std::atoi(argv[1]);
 
-  Qel::SceneSetUp();
+  Qel::SceneSetUp(Qel::Engine::Init);
   Qel::Bench::PlaceCamera(*kViews[0]);
   Qel::framePhaseListener = OnFramePhase;
   glutTimerFunc(1, Qel::RedrawTimer, 0);

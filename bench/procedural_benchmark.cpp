@@ -30,9 +30,11 @@
 #include <thread>
 #include <vector>
 
+#include "demo/procedural/cloud_noise_texture.h"
 #include "demo/procedural/cloud_noise_volume.h"
 #include "demo/procedural/simd_path.h"
 #include "demo/procedural/terrain.h"
+#include "demo/procedural/terrain_mesh.h"
 #include "demo/procedural/value_noise.h"
 #include "engine/core/log.h"
 #include "engine/graphic/mesh.h"

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine.h"
 #include "app/frame_loop.h"
 #include "bench/camera_views.h"
 #include "demo/scene/scene.h"
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     session.shots.push_back(shot);
   }
 
-  Qel::SceneSetUp();
+  Qel::SceneSetUp(Qel::Engine::Init);
   Qel::framePhaseListener = OnFramePhase;
   glutTimerFunc(1, Qel::RedrawTimer, 0);
   glutMainLoop();

@@ -8,10 +8,6 @@
 
 namespace Qel {
 
-namespace Graphic::Material {
-class Texture;
-}
-
 inline constexpr int kCloudVolumeWidth = 128;
 inline constexpr int kCloudVolumeHeight = 128;
 inline constexpr int kCloudVolumeDepth = 64;
@@ -31,9 +27,5 @@ inline constexpr float kCloudTexelScale = 0.0078125f;  // 1/128: one period acro
 // texel (x, y, z) is (FractalSum + 1) * 127 truncated. Vectorised and split
 // over the cores; bit for bit the scalar FractalSum's result.
 void FillCloudNoiseVolume(unsigned char* texels);
-
-// Builds and uploads the "Cloud Noise" 3D texture (GL_R8, mipmapped).
-// Returns null, after Texture::Load has logged why, when the upload fails.
-Graphic::Material::Texture* BuildCloudNoiseVolume();
 
 }  // namespace Qel

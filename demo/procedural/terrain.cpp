@@ -9,15 +9,10 @@
 #include "demo/procedural/procedural_kernels.h"
 #include "demo/procedural/simd_path.h"
 #include "demo/procedural/value_noise.h"
-#include "engine/core/log.h"
-#include "engine/core/stopwatch.h"
 #include "engine/core/vector.h"
-#include "engine/graphic/mesh.h"
 
 namespace Qel {
 namespace {
-
-constexpr int kFloatsPerVertex = 6;  // "pn"
 
 Vec3 ReadVec3(const unsigned char* at) {
   Vec3 v;
@@ -63,50 +58,12 @@ float TerrainHeight(float u, float v) {
 }
 
 void FillTerrain(float* vertices, std::uint32_t* indices) {
-  AdviseLargePages(vertices, sizeof(float) * kFloatsPerVertex * kTerrainVertexCount);
+  AdviseLargePages(vertices, sizeof(float) * kTerrainFloatsPerVertex * kTerrainVertexCount);
   AdviseLargePages(indices, sizeof(std::uint32_t) * kTerrainIndexCount);
   const ProceduralKernels& kernels = ActiveKernels();
   ForEachRangeInParallel(kTerrainGridSize, [&](int firstRow, int endRow) {
     kernels.terrainRows(vertices, indices, firstRow, endRow);
   });
-}
-
-Mesh* BuildTerrain() {
-  Stopwatch stopwatch;
-  stopwatch.Lap();
-
-  auto* vertices = new VertexBuffer(kTerrainVertexCount, "pn");
-  auto* indices = new IndexBuffer(kTerrainIndexCount, kTerrainVertexCount + 1);
-  // The stores are written in place; without them (out of memory, already
-  // reported) the mesh stays empty.
-  const bool haveStores = vertices->data != nullptr && indices->data != nullptr;
-  if (haveStores) {
-    FillTerrain(reinterpret_cast<float*>(vertices->data), indices->data);
-    vertices->SetFilledCount(kTerrainVertexCount);
-    indices->SetFilledCount(kTerrainIndexCount);
-  }
-  LogInfo("Map creation time: %f", stopwatch.Lap());
-
-  auto* mesh = new Mesh(vertices, indices);
-  if (haveStores) {
-    // The grid path gives bit for bit what ComputeNormals gives for these indices.
-    ComputeGridNormals(reinterpret_cast<float*>(vertices->data), kFloatsPerVertex,
-                       vertices->GetPositionOffset() / static_cast<int>(sizeof(float)),
-                       vertices->GetNormalOffset() / static_cast<int>(sizeof(float)), kTerrainGridSize,
-                       kTerrainGridSize);
-  }
-  mesh->UploadAndRelease();
-  LogInfo("Normal computation time: %f", stopwatch.Lap());
-  return mesh;
-}
-
-void ComputeNormals(Mesh& mesh) {
-  VertexBuffer& vertices = *mesh.vertices;
-  const IndexBuffer& indices = *mesh.indices;
-  if (vertices.data == nullptr || indices.data == nullptr) return;
-  ComputeNormals(vertices.data, vertices.count, vertices.vertexSize, vertices.GetPositionOffset(),
-                 vertices.GetNormalOffset(), indices.data, indices.count);
-  vertices.dirty = true;
 }
 
 void ComputeNormals(unsigned char* vertexData, int vertexCount, int vertexSize, int positionOffset,

@@ -9,7 +9,7 @@
 
 namespace Qel {
 
-struct Mesh;
+inline constexpr int kTerrainFloatsPerVertex = 6;  // "pn": position and normal
 
 // World height of the grid vertex at noise coordinates (u, v) = (column, row) / 1100.
 float TerrainHeight(float u, float v);
@@ -23,16 +23,8 @@ float TerrainHeight(float u, float v);
 // formulas give vertex by vertex.
 void FillTerrain(float* vertices, std::uint32_t* indices);
 
-// Builds the "pn" terrain mesh with area-weighted normals, uploads it and
-// frees the CPU stores; logs the build and normal times.
-Mesh* BuildTerrain();
-
-// Replaces every vertex normal of a triangle mesh whose stores are still
-// held by the normalised, area-weighted sum of its triangles' normals.
-// General: any indices, any vertex layout with "p" and "n".
-void ComputeNormals(Mesh& mesh);
-
-// The same on raw stores: `vertexCount` vertices of `vertexSize` bytes with
+// Replaces every vertex normal of a triangle mesh by the normalised,
+// area-weighted sum of its triangles' normals, on raw stores: `vertexCount` vertices of `vertexSize` bytes with
 // the position and the normal at the given byte offsets, and `indexCount`
 // indices. No OpenGL.
 void ComputeNormals(unsigned char* vertexData, int vertexCount, int vertexSize, int positionOffset,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "demo/procedural/cloud_noise_texture.h"
 #include "demo/procedural/cloud_noise_volume.h"
 #include "demo/procedural/random_generator.h"
 #include "demo/scene/plane_triangle.h"
@@ -144,7 +145,7 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   RenderState::SetBlending(false);
   RenderState::SetDepthTest(false);
   if (drawClouds) {
-    const FreeCamera& camera = *Engine::activeCamera;
+    const FreeCamera& camera = *Engine::context.activeCamera;
     DrawPlane(CloudPlaneInFrontOf(camera.position, camera.direction, camera.nearPlane));
   } else {
     BindPlaneTriangle();  // the sky pass still needs a vertex array bound

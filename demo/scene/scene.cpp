@@ -2,9 +2,8 @@
 
 #include <GL/glew.h>
 
-#include "app/engine.h"
 #include "demo/procedural/random_generator.h"
-#include "demo/procedural/terrain.h"
+#include "demo/procedural/terrain_mesh.h"
 #include "demo/scene/cloud_layer.h"
 #include "demo/scene/time_of_day.h"
 #include "engine/core/matrix.h"
@@ -78,8 +77,8 @@ void DrawTerrain() {
 
 void (*framePhaseListener)(FramePhase) = nullptr;
 
-void SceneSetUp() {
-  Engine::Init();
+void SceneSetUp(void (*startEngine)()) {
+  startEngine();
   RandomGenerator::Seed(12);
   scene.solidProgram = CreateShader("shader/solid.vert", "shader/solid.frag");
   scene.camera = new FreeCamera;

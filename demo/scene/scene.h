@@ -4,8 +4,9 @@
 
 namespace Qel {
 
-// Starts the engine and builds everything the frames need.
-void SceneSetUp();
+// Starts the engine with `startEngine` (the application's Engine::Init, which
+// lives above the scene), then builds everything the frames need.
+void SceneSetUp(void (*startEngine)());
 
 // Display callback: draws one frame.
 void SceneFrame();

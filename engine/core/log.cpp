@@ -1,8 +1,5 @@
 #include "engine/core/log.h"
 
-#include <GL/freeglut.h>
-#include <GL/glu.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,21 +7,24 @@
 namespace Qel {
 namespace {
 
-// Formats prefix + message into `line` (kLogLineBufferSize bytes), cutting the
-// message when it does not fit. vsnprintf never writes past the given size.
-void FormatLine(char* line, const char* prefix, const char* format, va_list args) {
-  const int prefixLength = std::snprintf(line, kLogLineBufferSize, "%s", prefix);
-  std::vsnprintf(line + prefixLength, kLogLineBufferSize - prefixLength, format, args);
-}
+FatalErrorHandler fatalErrorHandler = nullptr;
 
 // Writes one whole line with a single fprintf.
 void PrintLine(std::FILE* stream, const char* prefix, const char* format, va_list args) {
   char line[kLogLineBufferSize];
-  FormatLine(line, prefix, format, args);
+  FormatLogLine(line, prefix, format, args);
   std::fprintf(stream, "%s\n", line);
 }
 
 }  // namespace
+
+void FormatLogLine(char* line, const char* prefix, const char* format, va_list args) {
+  // vsnprintf never writes past the given size.
+  const int prefixLength = std::snprintf(line, kLogLineBufferSize, "%s", prefix);
+  std::vsnprintf(line + prefixLength, kLogLineBufferSize - prefixLength, format, args);
+}
+
+void SetFatalErrorHandler(FatalErrorHandler handler) { fatalErrorHandler = handler; }
 
 void LogInfo(const char* format, ...) {
   va_list args;
@@ -40,25 +40,12 @@ void LogError(const char* format, ...) {
   va_end(args);
 }
 
-void LogGLError(const char* format, ...) {
-  const GLenum error = glGetError();
-  if (error == GL_NO_ERROR) return;
-  char line[kLogLineBufferSize];
-  va_list args;
-  va_start(args, format);
-  FormatLine(line, "Error: ", format, args);
-  va_end(args);
-  std::fprintf(stderr, "%s: %s\n", line, reinterpret_cast<const char*>(gluErrorString(error)));
-}
-
 void LogFatal(const char* format, ...) {
   va_list args;
   va_start(args, format);
   PrintLine(stderr, "Fatal Error: ", format, args);
   va_end(args);
-  // freeglut terminates the process when asked to leave before glutInit;
-  // before that there is no loop to leave anyway.
-  if (glutGet(GLUT_INIT_STATE)) glutLeaveMainLoop();
+  if (fatalErrorHandler != nullptr) fatalErrorHandler();
 }
 
 void LogOutOfMemory(long long byteCount) {

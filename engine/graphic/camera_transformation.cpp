@@ -20,7 +20,7 @@ void Write(UniformBlock& block, int offset, const T& value) {
 }  // namespace
 
 void UpdateTransformation() {
-  const FreeCamera& camera = *Engine::activeCamera;
+  const FreeCamera& camera = *Engine::context.activeCamera;
   const Vec3 right = Normalize(Cross(camera.direction, camera.up));
   const Matrix view = View(camera.position, Negate(camera.direction), camera.up, right);
   // Perspective clips at half the far value; the block carries the full one.

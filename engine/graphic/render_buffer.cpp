@@ -3,6 +3,7 @@
 #include <cassert>
 #include <new>
 
+#include "engine/core/gl_error_log.h"
 #include "engine/core/log.h"
 #include "engine/graphic/texture.h"
 #include "engine/window/window_metrics.h"

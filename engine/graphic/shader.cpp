@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "engine/core/gl_error_log.h"
 #include "engine/core/log.h"
 #include "engine/graphic/resource.h"
 #include "engine/graphic/single_shader.h"

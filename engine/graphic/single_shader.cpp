@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/gl_error_log.h"
 #include "engine/core/log.h"
 #include "engine/graphic/shader_directives.h"
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/gl_error_log.h"
 #include "engine/core/log.h"
 #include "engine/graphic/render_state.h"
 #include "engine/graphic/uniform_layout.h"

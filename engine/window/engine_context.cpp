@@ -2,9 +2,6 @@
 
 namespace Qel::Engine {
 
-Callback cleanupCallback = nullptr;
-FreeCamera* activeCamera = nullptr;
-Callback tickFunction = nullptr;
-std::thread* updateThread = nullptr;
+Context context;
 
 }  // namespace Qel::Engine

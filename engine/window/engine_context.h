@@ -1,8 +1,7 @@
 #pragma once
 // Process-wide engine context shared by the frame loop, the window, the
-// camera and the scene. Plain variables, zero at load, touched only by the
-// main thread (the update thread reads tickFunction).
-#include <thread>
+// camera and the scene. Zero at load and touched only by the main thread.
+// The update thread keeps its own state in app/update_thread.cpp.
 
 namespace Qel {
 
@@ -12,10 +11,12 @@ namespace Engine {
 
 using Callback = void (*)();
 
-extern Callback cleanupCallback;   // set by Window::Init; called by Engine::Shutdown
-extern FreeCamera* activeCamera;   // non-owning; the most recently constructed camera
-extern Callback tickFunction;      // per-tick work of the update thread; never set here
-extern std::thread* updateThread;  // started by Engine::Init
+struct Context {
+  Callback cleanupCallback = nullptr;  // set by Window::Init; called by Engine::Shutdown
+  FreeCamera* activeCamera = nullptr;  // non-owning; the most recently constructed camera
+};
+
+extern Context context;
 
 }  // namespace Engine
 }  // namespace Qel

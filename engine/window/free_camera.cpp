@@ -13,10 +13,10 @@ float Held(int code) { return Input::IsPressed(code) ? 1.0f : 0.0f; }
 
 }  // namespace
 
-FreeCamera::FreeCamera() : lastTick(WallClockMilliseconds()) { Engine::activeCamera = this; }
+FreeCamera::FreeCamera() : lastTick(WallClockMilliseconds()) { Engine::context.activeCamera = this; }
 
 FreeCamera::~FreeCamera() {
-  if (Engine::activeCamera == this) Engine::activeCamera = nullptr;
+  if (Engine::context.activeCamera == this) Engine::context.activeCamera = nullptr;
 }
 
 void FreeCamera::Update() {

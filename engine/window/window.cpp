@@ -3,13 +3,24 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
+#include "engine/core/gl_error_log.h"
 #include "engine/core/log.h"
-#include "app/engine.h"
 #include "engine/window/window_metrics.h"
 
 namespace Qel::Window {
+namespace {
 
-void Init(Engine::Callback cleanup, Engine::Callback display) {
+// A fatal error stops the main loop; the program carries on to its end.
+void LeaveMainLoop() {
+  // freeglut terminates the process when asked to leave before glutInit or
+  // after it has shut down; then there is no loop to leave anyway.
+  if (glutGet(GLUT_INIT_STATE)) glutLeaveMainLoop();
+}
+
+}  // namespace
+
+void Init(Engine::Callback cleanup, Engine::Callback display, Engine::Callback close) {
+  SetFatalErrorHandler(LeaveMainLoop);
   // Command-line arguments are deliberately not passed on: the program has no options.
   int argumentCount = 0;
   glutInit(&argumentCount, nullptr);
@@ -43,8 +54,8 @@ void Init(Engine::Callback cleanup, Engine::Callback display) {
   LogGLError("[Window::Init] Could not set OpenGL culling options");
 
   glutDisplayFunc(display);
-  glutCloseFunc(Engine::Shutdown);
-  Engine::cleanupCallback = cleanup;
+  glutCloseFunc(close);
+  Engine::context.cleanupCallback = cleanup;
 }
 
 }  // namespace Qel::Window

@@ -5,9 +5,10 @@ namespace Qel::Window {
 
 // Brings up freeglut, opens the "Vaporvale" window with an OpenGL 3.3
 // forward-compatible context, loads the entry points through GLEW, sets the
-// fixed depth and culling state and registers the display callback and
-// Engine::Shutdown as the close callback. `cleanup` becomes the engine's
-// cleanupCallback. Failures are logged and start-up carries on.
-void Init(Engine::Callback cleanup, Engine::Callback display);
+// fixed depth and culling state and registers the display and close
+// callbacks (the close callback is the engine's shutdown, which lives above
+// the window). `cleanup` becomes the engine's cleanupCallback. A fatal error
+// from now on leaves the main loop. Failures are logged and start-up carries on.
+void Init(Engine::Callback cleanup, Engine::Callback display, Engine::Callback close);
 
 }  // namespace Qel::Window

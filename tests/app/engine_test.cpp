@@ -31,9 +31,9 @@ TEST(Engine, ShutdownReleasesEverythingOnceAndASecondCallDoesNothing) {
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display";
 
   CaptureStdout();
-  SceneSetUp();
+  SceneSetUp(Engine::Init);
   GetCapturedStdout();
-  ASSERT_NE(Engine::activeCamera, nullptr);
+  ASSERT_NE(Engine::context.activeCamera, nullptr);
   SceneFrame();  // one frame, so the shared framebuffer and the plane triangle exist
   ASSERT_NE(PlaneTriangle(), nullptr);
   ASSERT_NE(RenderBuffer::Shared().framebufferId, 0u);
@@ -41,7 +41,7 @@ TEST(Engine, ShutdownReleasesEverythingOnceAndASecondCallDoesNothing) {
   CaptureStdout();
   Engine::Shutdown();
   const std::string shutdownLog = GetCapturedStdout();
-  EXPECT_EQ(Engine::activeCamera, nullptr);
+  EXPECT_EQ(Engine::context.activeCamera, nullptr);
   EXPECT_EQ(PlaneTriangle(), nullptr);
   EXPECT_EQ(textureAlphaProgram, nullptr);
   EXPECT_EQ(constantColorProgram, nullptr);

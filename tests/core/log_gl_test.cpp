@@ -1,4 +1,4 @@
-#include "engine/core/log.h"
+#include "engine/core/gl_error_log.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -8,6 +8,13 @@ namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
+
+TEST(LogGL, NothingIsPrintedWithoutAPendingError) {
+  glGetError();
+  CaptureStderr();
+  LogGLError("[UniformManager::CommitChanges]");
+  EXPECT_EQ(GetCapturedStderr(), "");
+}
 
 TEST(LogGL, ErrorLineCarriesTheGluTextAndConsumesTheError) {
   glGetError();

@@ -45,13 +45,18 @@ TEST(Log, ErrorAndFatalGoToStderr) {
             "Fatal Error: [Window::Init] Could not create a new rendering window.\n");
 }
 
-TEST(Log, FatalReturnsToTheCallerOutsideTheMainLoop) {
+int fatalHandlerCalls = 0;
+
+TEST(Log, FatalCallsTheHandlerAfterItsLineAndReturnsToTheCaller) {
+  SetFatalErrorHandler([] { ++fatalHandlerCalls; });
   CaptureStderr();
   bool carriedOn = false;
   LogFatal("stop");
   carriedOn = true;
-  GetCapturedStderr();
+  EXPECT_EQ(GetCapturedStderr(), "Fatal Error: stop\n");
+  SetFatalErrorHandler(nullptr);
   EXPECT_TRUE(carriedOn);
+  EXPECT_EQ(fatalHandlerCalls, 1);
 }
 
 TEST(Log, OverlongMessageIsCutToTheLineBuffer) {
@@ -78,12 +83,6 @@ TEST(Log, OverlongMessageIsCutToTheLineBuffer) {
     const std::string expected = c.prefix + std::string(kLogLineBufferSize - 1 - c.prefix.size(), 'x') + "\n";
     EXPECT_EQ(line, expected);
   }
-}
-
-TEST(Log, GLErrorPrintsNothingWithoutPendingError) {
-  CaptureStderr();
-  LogGLError("[UniformManager::CommitChanges]");
-  EXPECT_EQ(GetCapturedStderr(), "");
 }
 
 TEST(Log, CheckedAllocReportsFailureWithTheByteCount) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "demo/procedural/cloud_noise_texture.h"
 #include "engine/graphic/render_state.h"
 #include "engine/graphic/texture.h"
 #include "tests/procedural/scalar_reference.h"

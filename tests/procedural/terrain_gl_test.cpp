@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "demo/procedural/simd_path.h"
+#include "demo/procedural/terrain_mesh.h"
 #include "engine/graphic/mesh.h"
 #include "engine/graphic/render_state.h"
 #include "tests/procedural/scalar_reference.h"

@@ -31,7 +31,7 @@ class FreeCameraTest : public testing::Test {
 
 TEST_F(FreeCameraTest, ConstructionSetsTheDefaultsAndActivatesTheCamera) {
   FreeCamera camera;
-  EXPECT_EQ(Engine::activeCamera, &camera);
+  EXPECT_EQ(Engine::context.activeCamera, &camera);
   EXPECT_EQ(camera.direction.z, 1.0f);
   EXPECT_EQ(camera.up.y, 1.0f);
   EXPECT_EQ(camera.nearPlane, 0.5f);
@@ -45,7 +45,7 @@ TEST_F(FreeCameraTest, ConstructionSetsTheDefaultsAndActivatesTheCamera) {
 TEST_F(FreeCameraTest, DeletingTheActiveCameraDeactivatesIt) {
   auto* camera = new FreeCamera;
   delete camera;
-  EXPECT_EQ(Engine::activeCamera, nullptr);
+  EXPECT_EQ(Engine::context.activeCamera, nullptr);
 }
 
 TEST_F(FreeCameraTest, MovesAlongItsAxesAtMoveSpeed) {
