@@ -113,7 +113,7 @@ void OnFramePhase(FramePhase phase) {
 
 void PrintResults() {
   std::printf("\n%d frames per view after %d warm-up frames, window %dx%d\n\n", run.framesPerView,
-              kWarmUpFrames, Qel::windowWidth, Qel::windowHeight);
+              kWarmUpFrames, Qel::windowMetrics.windowWidth, Qel::windowMetrics.windowHeight);
   std::printf("| view | fps | frame ms | terrain ms | clouds ms | sky ms | clouds / frame |\n");
   std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: |\n");
   for (int i = 0; i < kViewCount; ++i) {

@@ -282,9 +282,9 @@ class QuietStdout {
 
 // BuildTerrain and BuildCloudNoiseVolume done the scalar way: the same
 // buffers, descriptor and uploads around the scalar generation.
-Mesh* ScalarBuildTerrain() {
-  auto* mesh = new Mesh(new VertexBuffer(kTerrainVertexCount, "pn"),
-                        new IndexBuffer(kTerrainIndexCount, kTerrainVertexCount + 1));
+std::unique_ptr<Mesh> ScalarBuildTerrain() {
+  auto mesh = std::make_unique<Mesh>(std::make_unique<VertexBuffer>(kTerrainVertexCount, "pn"),
+                                     std::make_unique<IndexBuffer>(kTerrainIndexCount, kTerrainVertexCount + 1));
   ScalarHeights(reinterpret_cast<float*>(mesh->vertices->data), mesh->indices->data);
   mesh->vertices->SetFilledCount(kTerrainVertexCount);
   mesh->indices->SetFilledCount(kTerrainIndexCount);
@@ -293,7 +293,7 @@ Mesh* ScalarBuildTerrain() {
   return mesh;
 }
 
-Graphic::Material::Texture* ScalarBuildCloudNoiseVolume() {
+std::unique_ptr<Graphic::Material::Texture> ScalarBuildCloudNoiseVolume() {
   Graphic::Material::TextureDesc desc;
   desc.data[0] = CheckedAlloc(kCloudVolumeBytes);
   desc.levels = 1;
@@ -305,7 +305,7 @@ Graphic::Material::Texture* ScalarBuildCloudNoiseVolume() {
   desc.width = kCloudVolumeWidth;
   desc.height = kCloudVolumeHeight;
   desc.depth = kCloudVolumeDepth;
-  auto* texture = new Graphic::Material::Texture;
+  auto texture = std::make_unique<Graphic::Material::Texture>();
   texture->Load(desc, "Cloud Noise");
   return texture;
 }
@@ -317,9 +317,9 @@ void WithUploadsCase(benchmark::State& state, int mode) {
   for (auto _ : state) {
     QuietStdout quiet;
     const auto start = Clock::now();
-    std::unique_ptr<Mesh> terrain(mode == kScalar ? ScalarBuildTerrain() : BuildTerrain());
-    std::unique_ptr<Graphic::Material::Texture> volume(mode == kScalar ? ScalarBuildCloudNoiseVolume()
-                                                                       : BuildCloudNoiseVolume());
+    std::unique_ptr<Mesh> terrain = mode == kScalar ? ScalarBuildTerrain() : BuildTerrain();
+    std::unique_ptr<Graphic::Material::Texture> volume =
+        mode == kScalar ? ScalarBuildCloudNoiseVolume() : BuildCloudNoiseVolume();
     glFinish();
     state.SetIterationTime(Seconds(start));
   }

@@ -72,8 +72,8 @@ bool ParseShot(const std::string& argument, Shot& shot) {
 }
 
 bool WriteWindowPicture(const std::string& path) {
-  const int width = Qel::windowWidth;
-  const int height = Qel::windowHeight;
+  const int width = Qel::windowMetrics.windowWidth;
+  const int height = Qel::windowMetrics.windowHeight;
   std::vector<unsigned char> rows(static_cast<size_t>(width) * height * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
@@ -92,14 +92,14 @@ bool WriteWindowPicture(const std::string& path) {
 // Sets the '+' and '-' entries of the input table for the frame that
 // begins, which reads them right after this.
 void StepTimeOfDayToward(float target) {
-  Qel::keyState['+'] = 0;
-  Qel::keyState['-'] = 0;
+  Qel::inputState.keyState['+'] = 0;
+  Qel::inputState.keyState['-'] = 0;
   const float half = kTimeOfDayStep * 0.5f;
   if (session.timeOfDay < target - half) {
-    Qel::keyState['+'] = 1;
+    Qel::inputState.keyState['+'] = 1;
     session.timeOfDay = kTimeOfDayStep + session.timeOfDay;
   } else if (session.timeOfDay > target + half) {
-    Qel::keyState['-'] = 1;
+    Qel::inputState.keyState['-'] = 1;
     session.timeOfDay = -kTimeOfDayStep + session.timeOfDay;
   }
 }

@@ -3,10 +3,11 @@
 #include "demo/procedural/cloud_noise_volume.h"
 #include "engine/core/log.h"
 #include "engine/graphic/texture.h"
+#include "engine/graphic/texture_format.h"
 
 namespace Qel {
 
-Graphic::Material::Texture* BuildCloudNoiseVolume() {
+std::unique_ptr<Graphic::Material::Texture> BuildCloudNoiseVolume() {
   using Graphic::Material::Texture;
   using Graphic::Material::TextureDesc;
   TextureDesc desc;
@@ -15,18 +16,15 @@ Graphic::Material::Texture* BuildCloudNoiseVolume() {
   desc.levels = 1;  // the descriptor frees the block
   FillCloudNoiseVolume(static_cast<unsigned char*>(desc.data[0]));
   desc.generateMipmaps = true;
-  desc.componentSize = 0;  // 8-bit
-  desc.format = 3;         // one channel, unsigned normalised: GL_R8
+  desc.componentSize = Graphic::Material::kComponent8Bit;
+  desc.format = Graphic::Material::kFormatRedUnsignedNormalised;  // GL_R8
   desc.dimension = 3;
   desc.width = kCloudVolumeWidth;
   desc.height = kCloudVolumeHeight;
   desc.depth = kCloudVolumeDepth;
 
-  auto* texture = new Texture;
-  if (!texture->Load(desc, "Cloud Noise")) {
-    delete texture;
-    return nullptr;
-  }
+  auto texture = std::make_unique<Texture>();
+  if (!texture->Load(desc, "Cloud Noise")) return nullptr;
   return texture;
 }
 

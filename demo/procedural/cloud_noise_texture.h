@@ -1,5 +1,6 @@
 #pragma once
 // The cloud noise volume as a GPU texture.
+#include <memory>
 
 namespace Qel {
 
@@ -9,6 +10,6 @@ class Texture;
 
 // Builds and uploads the "Cloud Noise" 3D texture (GL_R8, mipmapped).
 // Returns null, after Texture::Load has logged why, when the upload fails.
-Graphic::Material::Texture* BuildCloudNoiseVolume();
+std::unique_ptr<Graphic::Material::Texture> BuildCloudNoiseVolume();
 
 }  // namespace Qel

@@ -7,12 +7,12 @@
 
 namespace Qel {
 
-Mesh* BuildTerrain() {
+std::unique_ptr<Mesh> BuildTerrain() {
   Stopwatch stopwatch;
   stopwatch.Lap();
 
-  auto* vertices = new VertexBuffer(kTerrainVertexCount, "pn");
-  auto* indices = new IndexBuffer(kTerrainIndexCount, kTerrainVertexCount + 1);
+  auto vertices = std::make_unique<VertexBuffer>(kTerrainVertexCount, "pn");
+  auto indices = std::make_unique<IndexBuffer>(kTerrainIndexCount, kTerrainVertexCount + 1);
   // The stores are written in place; without them (out of memory, already
   // reported) the mesh stays empty.
   const bool haveStores = vertices->data != nullptr && indices->data != nullptr;
@@ -23,12 +23,13 @@ Mesh* BuildTerrain() {
   }
   LogInfo("Map creation time: %f", stopwatch.Lap());
 
-  auto* mesh = new Mesh(vertices, indices);
+  auto mesh = std::make_unique<Mesh>(std::move(vertices), std::move(indices));
   if (haveStores) {
     // The grid path gives bit for bit what ComputeNormals gives for these indices.
-    ComputeGridNormals(reinterpret_cast<float*>(vertices->data), kTerrainFloatsPerVertex,
-                       vertices->GetPositionOffset() / static_cast<int>(sizeof(float)),
-                       vertices->GetNormalOffset() / static_cast<int>(sizeof(float)), kTerrainGridSize,
+    const VertexBuffer& grid = *mesh->vertices;
+    ComputeGridNormals(reinterpret_cast<float*>(grid.data), kTerrainFloatsPerVertex,
+                       grid.GetPositionOffset() / static_cast<int>(sizeof(float)),
+                       grid.GetNormalOffset() / static_cast<int>(sizeof(float)), kTerrainGridSize,
                        kTerrainGridSize);
   }
   mesh->UploadAndRelease();

@@ -15,6 +15,7 @@
 #include "engine/graphic/render_state.h"
 #include "engine/graphic/shader.h"
 #include "engine/graphic/texture.h"
+#include "engine/graphic/texture_format.h"
 #include "engine/graphic/vertex_buffer.h"
 #include "engine/window/engine_context.h"
 #include "engine/window/free_camera.h"
@@ -44,7 +45,7 @@ void AssignSamplerUnits(Shader& program, const char* firstSampler, const char* d
 
 // A pass runs only with a program that linked; without one it draws
 // nothing rather than raising OpenGL errors every frame.
-bool Usable(const Shader* program) { return program != nullptr && program->IsUsable(); }
+bool Usable(const std::unique_ptr<Shader>& program) { return program != nullptr && program->IsUsable(); }
 
 // Keeps a wind offset in [0, 1]: one correction per frame at most.
 float WrapWindOffset(float v) {
@@ -80,12 +81,14 @@ CloudLayer::CloudLayer() {
   if (Usable(skyProgram)) {
     AssignSamplerUnits(*skyProgram, "u_Scene", "u_Depth");
     skyProgram->GetUniformLocations(3, "u_vCloudRes", "u_vColorCloudBright", "u_vColorCloudDark");
-    skyProgram->SetUniform2f(kCloudResolution, static_cast<float>(windowWidth / 4),
-                             static_cast<float>(windowHeight / 4));
+    skyProgram->SetUniform2f(kCloudResolution, static_cast<float>(windowMetrics.windowWidth / 4),
+                             static_cast<float>(windowMetrics.windowHeight / 4));
   }
 
   noiseTexture = BuildCloudNoiseVolume();
-  cloudTarget = new RenderBuffer(windowWidth / 4, windowHeight / 4, 515, 0);
+  cloudTarget = std::make_unique<RenderBuffer>(windowMetrics.windowWidth / 4, windowMetrics.windowHeight / 4,
+                                               Graphic::Material::kFormatRgbUnsignedNormalised,
+                                               Graphic::Material::kComponent8Bit);
 
   const CloudAppearance appearance = CloudAppearanceAt(kInitialTimeOfDay);
   parameterY = appearance.parameterY;
@@ -95,10 +98,11 @@ CloudLayer::CloudLayer() {
 }
 
 CloudLayer::~CloudLayer() {
-  delete cloudTarget;
-  delete noiseTexture;
-  delete cloudProgram;
-  delete skyProgram;
+  // In this order, whatever the order of the fields.
+  cloudTarget.reset();
+  noiseTexture.reset();
+  cloudProgram.reset();
+  skyProgram.reset();
 }
 
 void CloudLayer::Render(const Graphic::Material::Texture* sceneDepth,
@@ -119,13 +123,13 @@ void CloudLayer::AdvanceWind() {
 
 void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   RenderState::BindSampler(kNoiseOrSceneUnit, BilinearRepeat);
-  RenderState::BindTexture(kNoiseOrSceneUnit, noiseTexture);
+  RenderState::BindTexture(kNoiseOrSceneUnit, noiseTexture.get());
   RenderState::BindSampler(kDepthUnit, PointClamp);
   RenderState::BindTexture(kDepthUnit, sceneDepth);
 
   const bool drawClouds = Usable(cloudProgram);
   if (drawClouds) {
-    RenderState::UseShader(cloudProgram);
+    RenderState::UseShader(cloudProgram.get());
     const float parameter[4] = {parameterX, parameterY, 1.0f - parameterY, 3.0f / boxSize.x};
     const float planes[2] = {boxMin.y, boxMax.y};
     // Maps a height in [boxMin.y, boxMax.y] to [-1, 1].
@@ -158,7 +162,7 @@ void CloudLayer::RenderSky(const Graphic::Material::Texture* sceneColour) {
   RenderState::SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   const bool drawSky = Usable(skyProgram);
   if (drawSky) {
-    RenderState::UseShader(skyProgram);
+    RenderState::UseShader(skyProgram.get());
     skyProgram->SetUniform3fv(kColorCloudBright, &colourBright.x);
     skyProgram->SetUniform3fv(kColorCloudDark, &colourDark.x);
   }

@@ -3,6 +3,8 @@
 // full-screen passes: the clouds, ray-marched at a quarter of the window size
 // through a tiling noise volume scrolled by the wind, then the sky, which
 // composites scene colour, scene depth and the clouds onto the window.
+#include <memory>
+
 #include "engine/core/stopwatch.h"
 #include "engine/core/vector.h"
 
@@ -25,10 +27,10 @@ class CloudLayer {
   // current with its depth cleared.
   void Render(const Graphic::Material::Texture* sceneDepth, const Graphic::Material::Texture* sceneColour);
 
-  Graphic::Material::Texture* noiseTexture = nullptr;  // owned; null after a failed upload
-  RenderBuffer* cloudTarget = nullptr;                 // owned; quarter window size, RGB8
-  Shader* cloudProgram = nullptr;                      // owned; null when it could not be built
-  Shader* skyProgram = nullptr;                        // owned; null when it could not be built
+  std::unique_ptr<Graphic::Material::Texture> noiseTexture;  // null after a failed upload
+  std::unique_ptr<RenderBuffer> cloudTarget;                 // quarter window size, RGB8
+  std::unique_ptr<Shader> cloudProgram;                      // null when it could not be built
+  std::unique_ptr<Shader> skyProgram;                        // null when it could not be built
   float parameterX = 4.6f;
   float parameterY;  // 1 - time of day, set by the scene every frame
   Vec3 windVelocity{2.0f, 0.0f, 2.1f};

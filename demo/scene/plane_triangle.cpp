@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <memory>
+
 #include "engine/core/matrix.h"
 #include "engine/graphic/uniform_manager.h"
 #include "engine/graphic/vertex_buffer.h"
@@ -9,7 +11,7 @@
 namespace Qel {
 namespace {
 
-VertexBuffer* planeTriangle = nullptr;
+std::unique_ptr<VertexBuffer> planeTriangle;
 
 struct PlaneVertex {
   float position[3];
@@ -18,13 +20,13 @@ struct PlaneVertex {
   float coordinates[2];
 };
 
-VertexBuffer* CreatePlaneTriangle() {
+std::unique_ptr<VertexBuffer> CreatePlaneTriangle() {
   static constexpr PlaneVertex kCorners[] = {
       {{-5000.0f, -5000.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 0.0f}, {-1.0f, -1.0f}},
       {{5000.0f, -5000.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, -1.0f}},
       {{0.0f, 5000.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f}},
   };
-  auto* triangle = new VertexBuffer(3, "pnt2");
+  auto triangle = std::make_unique<VertexBuffer>(3, "pnt2");
   for (const PlaneVertex& corner : kCorners) triangle->Add(&corner);
   triangle->Upload();
   triangle->ReleaseStore();
@@ -49,13 +51,10 @@ void DrawPlane(const Vec4& plane) {
   triangle.Draw();
 }
 
-void BindPlaneTriangle() { glBindVertexArray(Triangle().vertexArrayId); }
+void BindPlaneTriangle() { glBindVertexArray(Triangle().VertexArrayId()); }
 
-const VertexBuffer* PlaneTriangle() { return planeTriangle; }
+const VertexBuffer* PlaneTriangle() { return planeTriangle.get(); }
 
-void ReleasePlaneTriangle() {
-  delete planeTriangle;
-  planeTriangle = nullptr;
-}
+void ReleasePlaneTriangle() { planeTriangle.reset(); }
 
 }  // namespace Qel

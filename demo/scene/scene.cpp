@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <memory>
+
 #include "demo/procedural/random_generator.h"
 #include "demo/procedural/terrain_mesh.h"
 #include "demo/scene/cloud_layer.h"
@@ -11,6 +13,7 @@
 #include "engine/graphic/render_buffer.h"
 #include "engine/graphic/render_state.h"
 #include "engine/graphic/shader.h"
+#include "engine/graphic/texture_format.h"
 #include "engine/graphic/uniform_manager.h"
 #include "engine/window/free_camera.h"
 #include "engine/window/input.h"
@@ -21,12 +24,12 @@ namespace {
 
 // Everything the scene owns; built by SceneSetUp, deleted by SceneTearDown.
 struct Scene {
-  Shader* solidProgram = nullptr;
-  FreeCamera* camera = nullptr;
-  Mesh* terrainMesh = nullptr;
-  CloudLayer* cloudLayer = nullptr;
-  RenderBuffer* depthTarget = nullptr;   // full window, GL_DEPTH_COMPONENT32F
-  RenderBuffer* colourTarget = nullptr;  // full window, GL_RGB8
+  std::unique_ptr<Shader> solidProgram;
+  std::unique_ptr<FreeCamera> camera;
+  std::unique_ptr<Mesh> terrainMesh;
+  std::unique_ptr<CloudLayer> cloudLayer;
+  std::unique_ptr<RenderBuffer> depthTarget;   // full window, GL_DEPTH_COMPONENT32F
+  std::unique_ptr<RenderBuffer> colourTarget;  // full window, GL_RGB8
   float timeOfDay = kInitialTimeOfDay;
 };
 
@@ -50,8 +53,8 @@ void CentreCloudBoxOn(const FreeCamera& camera, CloudLayer& clouds) {
 
 // '+' shifts the time of day forward and wins over '-'.
 float TimeOfDayStep() {
-  if (keyState['+'] != 0) return kTimeOfDayStep;
-  if (keyState['-'] != 0) return -kTimeOfDayStep;
+  if (inputState.keyState['+'] != 0) return kTimeOfDayStep;
+  if (inputState.keyState['-'] != 0) return -kTimeOfDayStep;
   return 0.0f;
 }
 
@@ -60,12 +63,12 @@ void DrawTerrain() {
   scene.colourTarget->UseAsRenderTarget(0);
   RenderState::SetDepthMask(true);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  RenderState::SetWireframe(keyState['f'] != 0);
+  RenderState::SetWireframe(inputState.keyState['f'] != 0);
   UniformManager::SetMatrix(kWorldMatrixHandle, Identity());
   UniformManager::CommitChanges();
   // Without a program that linked the targets keep their clear colour.
   if (scene.solidProgram != nullptr && scene.solidProgram->IsUsable()) {
-    RenderState::UseShader(scene.solidProgram);
+    RenderState::UseShader(scene.solidProgram.get());
     scene.terrainMesh->Draw();
   }
   RenderState::SetWireframe(false);
@@ -81,14 +84,16 @@ void SceneSetUp(void (*startEngine)()) {
   startEngine();
   RandomGenerator::Seed(12);
   scene.solidProgram = CreateShader("shader/solid.vert", "shader/solid.frag");
-  scene.camera = new FreeCamera;
+  scene.camera = std::make_unique<FreeCamera>();
   scene.camera->nearPlane = 0.5f;
   scene.camera->farPlane = 200.0f;
   scene.camera->moveSpeed = 50.0f;
   scene.terrainMesh = BuildTerrain();
-  scene.cloudLayer = new CloudLayer;
-  scene.depthTarget = new RenderBuffer(windowWidth, windowHeight, 1028, 3);
-  scene.colourTarget = new RenderBuffer(windowWidth, windowHeight, 515, 0);
+  scene.cloudLayer = std::make_unique<CloudLayer>();
+  scene.depthTarget = std::make_unique<RenderBuffer>(windowMetrics.windowWidth, windowMetrics.windowHeight, Graphic::Material::kFormatDepthFloat,
+                                                     Graphic::Material::kComponent32Bit);
+  scene.colourTarget = std::make_unique<RenderBuffer>(
+      windowMetrics.windowWidth, windowMetrics.windowHeight, Graphic::Material::kFormatRgbUnsignedNormalised, Graphic::Material::kComponent8Bit);
 }
 
 void SceneFrame() {
@@ -114,12 +119,13 @@ void SceneFrame() {
 }
 
 void SceneTearDown() {
-  delete scene.terrainMesh;
-  delete scene.camera;
-  delete scene.solidProgram;
-  delete scene.cloudLayer;
-  delete scene.depthTarget;
-  delete scene.colourTarget;
+  // In this order, whatever the order of the fields.
+  scene.terrainMesh.reset();
+  scene.camera.reset();
+  scene.solidProgram.reset();
+  scene.cloudLayer.reset();
+  scene.depthTarget.reset();
+  scene.colourTarget.reset();
   scene = Scene();
 }
 

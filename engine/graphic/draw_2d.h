@@ -6,16 +6,21 @@
 // Uniform slots (Shader::GetUniformLocations order):
 //   textureAlphaProgram:  0 vTransform2x3_1, 1 vTransform2x3_2, 2 u_fAlphaRef, 3 Texture0
 //   constantColorProgram: 0 vTransform2x3_1, 1 vTransform2x3_2, 2 vColor
-#include <GL/glew.h>
+#include <memory>
+
+#include "engine/graphic/gl_name.h"
+#include "engine/graphic/shader.h"
 
 namespace Qel {
 
-class Shader;
+struct Helpers2D {
+  VertexArrayName quadVertexArray;
+  BufferName quadBuffer;
+  std::unique_ptr<Shader> textureAlphaProgram;   // null when it could not be created
+  std::unique_ptr<Shader> constantColorProgram;  // null when it could not be created
+};
 
-extern GLuint quadVertexArray;
-extern GLuint quadBuffer;
-extern Shader* textureAlphaProgram;   // owned; null when it could not be created
-extern Shader* constantColorProgram;  // owned; null when it could not be created
+extern Helpers2D helpers2D;
 
 // Start-up, after the uniform blocks and the texture units exist. Leaves the
 // quad's vertex array and buffer bound for the next ResetBindings.

@@ -8,14 +8,14 @@ namespace Qel {
 
 IndexBuffer::IndexBuffer(int indexCapacity, int range) : capacity(indexCapacity), indexRange(range) {
   assert(capacity >= 0 && "an index buffer's capacity cannot be negative");
-  glGenBuffers(1, &bufferId);
+  buffer = GenerateName<BufferName>(glGenBuffers);
   const std::size_t storeBytes = static_cast<std::size_t>(indexSize) * static_cast<std::size_t>(capacity);
   if (storeBytes != 0) data = static_cast<std::uint32_t*>(CheckedAlloc(storeBytes));
 }
 
 IndexBuffer::~IndexBuffer() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  glDeleteBuffers(1, &bufferId);
+  buffer.Reset();
   std::free(data);
 }
 
@@ -35,7 +35,7 @@ void IndexBuffer::Add(std::uint32_t value) {
 
 void IndexBuffer::Upload() {
   if (data == nullptr || !dirty) return;
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufferId);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.Id());
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexSize) * count, data, GL_STATIC_DRAW);
   dirty = false;
 }

@@ -7,6 +7,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "engine/graphic/gl_name.h"
+
 namespace Qel {
 
 class IndexBuffer {
@@ -45,7 +47,8 @@ class IndexBuffer {
   // Frees the CPU store; later uploads do nothing.
   void ReleaseStore();
 
-  GLuint bufferId = 0;
+  GLuint BufferId() const { return buffer.Id(); }
+
   int capacity = 0;
   int count = 0;
   GLenum indexType = GL_UNSIGNED_INT;
@@ -53,6 +56,9 @@ class IndexBuffer {
   int indexRange = 0;
   std::uint32_t* data = nullptr;  // capacity indices, or null
   bool dirty = true;
+
+ private:
+  BufferName buffer;
 };
 
 }  // namespace Qel

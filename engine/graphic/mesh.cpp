@@ -4,13 +4,9 @@
 
 namespace Qel {
 
-Mesh::Mesh(VertexBuffer* vertexBuffer, IndexBuffer* indexBuffer) : vertices(vertexBuffer), indices(indexBuffer) {
+Mesh::Mesh(std::unique_ptr<VertexBuffer> vertexBuffer, std::unique_ptr<IndexBuffer> indexBuffer)
+    : indices(std::move(indexBuffer)), vertices(std::move(vertexBuffer)) {
   assert(vertices != nullptr && indices != nullptr && "a mesh needs a vertex and an index buffer");
-}
-
-Mesh::~Mesh() {
-  delete vertices;
-  delete indices;
 }
 
 void Mesh::Upload() {
@@ -26,8 +22,8 @@ void Mesh::UploadAndRelease() {
 
 void Mesh::Draw() {
   Upload();
-  glBindVertexArray(vertices->vertexArrayId);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->bufferId);
+  glBindVertexArray(vertices->VertexArrayId());
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->BufferId());
   glDrawElements(GL_TRIANGLES, indices->count, indices->indexType, nullptr);
 }
 

@@ -1,16 +1,14 @@
 #pragma once
 // An indexed triangle mesh: a vertex buffer and an index buffer, both owned.
+#include <memory>
+
 #include "engine/graphic/index_buffer.h"
 #include "engine/graphic/vertex_buffer.h"
 
 namespace Qel {
 
 struct Mesh {
-  // Takes ownership of both buffers.
-  Mesh(VertexBuffer* vertexBuffer, IndexBuffer* indexBuffer);
-  ~Mesh();
-  Mesh(const Mesh&) = delete;
-  Mesh& operator=(const Mesh&) = delete;
+  Mesh(std::unique_ptr<VertexBuffer> vertexBuffer, std::unique_ptr<IndexBuffer> indexBuffer);
 
   // Sends each store that is held and dirty to the GPU.
   void Upload();
@@ -19,8 +17,9 @@ struct Mesh {
   // Upload, then draws all indices as triangles. Leaves the vertex array bound.
   void Draw();
 
-  VertexBuffer* vertices = nullptr;
-  IndexBuffer* indices = nullptr;
+  // The vertex buffer goes first, the index buffer after it.
+  std::unique_ptr<IndexBuffer> indices;
+  std::unique_ptr<VertexBuffer> vertices;
 };
 
 }  // namespace Qel

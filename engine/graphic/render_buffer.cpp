@@ -25,13 +25,13 @@ GLenum SlotAttachment(int slot) {
 void AttachTexture(GLenum attachment, const Texture& texture) {
   switch (texture.target) {
     case GL_TEXTURE_1D:
-      glFramebufferTexture1D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_1D, texture.textureId, 0);
+      glFramebufferTexture1D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_1D, texture.TextureId(), 0);
       break;
     case GL_TEXTURE_2D:
-      glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.textureId, 0);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.TextureId(), 0);
       break;
     case GL_TEXTURE_3D:
-      glFramebufferTexture3D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_3D, texture.textureId, 0, 0);
+      glFramebufferTexture3D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_3D, texture.TextureId(), 0, 0);
       break;
     default:  // cube maps are not attached
       break;
@@ -66,7 +66,7 @@ bool RemoveDrawBuffer(GLenum attachment) {
 void ApplyDrawListAfterFinish() {
   if (shared.drawBufferCount == 0) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowWidth, windowHeight);
+    glViewport(0, 0, windowMetrics.windowWidth, windowMetrics.windowHeight);
   } else {
     glDrawBuffers(shared.drawBufferCount, shared.drawBuffers);
   }
@@ -75,7 +75,7 @@ void ApplyDrawListAfterFinish() {
 }  // namespace
 
 RenderBuffer::RenderBuffer(int width, int height, int format, int componentSize) {
-  texture = new (std::nothrow) Texture();
+  texture.reset(new (std::nothrow) Texture());
   if (texture == nullptr) {
     LogError("[RenderBuffer] Cannot create texture for render buffer.");
   } else {
@@ -91,13 +91,10 @@ RenderBuffer::RenderBuffer(int width, int height, int format, int componentSize)
     // A failed load is reported by Load; the buffer keeps its (empty) texture.
     texture->Load(desc, "Render Buffer");
   }
-  if (shared.framebufferId == 0) glGenFramebuffers(1, &shared.framebufferId);
+  if (shared.framebuffer.Id() == 0) shared.framebuffer = GenerateName<FramebufferName>(glGenFramebuffers);
 }
 
-RenderBuffer::~RenderBuffer() {
-  DetachEverywhere();
-  delete texture;
-}
+RenderBuffer::~RenderBuffer() { DetachEverywhere(); }
 
 void RenderBuffer::DetachEverywhere() {
   // Left attached, the deleted texture would keep its memory and still limit
@@ -110,7 +107,7 @@ void RenderBuffer::DetachEverywhere() {
     if (shared.attached[slot] != this) continue;
     if (!framebufferBound) {
       glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
-      glBindFramebuffer(GL_FRAMEBUFFER, shared.framebufferId);
+      glBindFramebuffer(GL_FRAMEBUFFER, shared.framebuffer.Id());
       framebufferBound = true;
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, SlotAttachment(slot), GL_TEXTURE_2D, 0, 0);
@@ -130,7 +127,7 @@ bool RenderBuffer::UseAsRenderTarget(int slot) {
     return false;
   }
   if (shared.drawBufferCount == 0) {
-    glBindFramebuffer(GL_FRAMEBUFFER, shared.framebufferId);
+    glBindFramebuffer(GL_FRAMEBUFFER, shared.framebuffer.Id());
     LogGLError("[RenderBuffer::UseAsRenderTarget] glBindFramebuffer failed.");
     glViewport(0, 0, texture->width, texture->height);
   }
@@ -159,10 +156,9 @@ void RenderBuffer::FinishRenderTarget() {
 const RenderBuffer::SharedState& RenderBuffer::Shared() { return shared; }
 
 void RenderBuffer::DeleteSharedFramebuffer() {
-  if (shared.framebufferId == 0) return;
+  if (shared.framebuffer.Id() == 0) return;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &shared.framebufferId);
-  shared = SharedState{};
+  shared = SharedState{};  // deletes the framebuffer
 }
 
 }  // namespace Qel

@@ -6,6 +6,10 @@
 // the window. The texture is then sampled by later passes.
 #include <GL/glew.h>
 
+#include <memory>
+
+#include "engine/graphic/gl_name.h"
+
 namespace Qel {
 
 namespace Graphic::Material {
@@ -21,13 +25,14 @@ class RenderBuffer {
 
   // State shared by all render buffers.
   struct SharedState {
-    GLuint framebufferId = 0;                       // created with the first render buffer
+    FramebufferName framebuffer;                    // created with the first render buffer
     const RenderBuffer* attached[kSlotCount] = {};  // whose texture is attached at each slot
     GLenum drawBuffers[kColourSlotCount] = {};      // enabled colour attachments, highest first
     int drawBufferCount = 0;
   };
 
-  // format and componentSize are the TextureDesc codes (e.g. 515/0 RGB8, 1028/3 depth 32F).
+  // format and componentSize are the TextureDesc codes, e.g.
+  // kFormatRgbUnsignedNormalised with kComponent8Bit for GL_RGB8.
   RenderBuffer(int width, int height, int format, int componentSize);
   ~RenderBuffer();
   RenderBuffer(const RenderBuffer&) = delete;
@@ -40,7 +45,7 @@ class RenderBuffer {
   // drawing returns to the window. Does nothing for a buffer never used.
   void FinishRenderTarget();
   // The texture to sample; null when it could not be created.
-  Graphic::Material::Texture* GetTexture() const { return texture; }
+  Graphic::Material::Texture* GetTexture() const { return texture.get(); }
 
   static const SharedState& Shared();
   // Engine shutdown: unbinds and deletes the shared framebuffer, if any.
@@ -51,7 +56,7 @@ class RenderBuffer {
   // Detaches the texture from every slot that holds it and forgets it there.
   void DetachEverywhere();
 
-  Graphic::Material::Texture* texture = nullptr;
+  std::unique_ptr<Graphic::Material::Texture> texture;
 };
 
 }  // namespace Qel

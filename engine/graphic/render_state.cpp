@@ -76,7 +76,12 @@ void SetWireframe(bool on) {
 void UseShader(Shader* shader) {
   if (cache.shader == shader) return;
   cache.shader = shader;
-  glUseProgram(shader != nullptr ? shader->programId : 0);
+  glUseProgram(shader != nullptr ? shader->ProgramId() : 0);
+}
+
+void UnbindShader() {
+  cache.shader = nullptr;
+  glUseProgram(0);
 }
 
 void SetActiveUnit(unsigned unit) {
@@ -88,7 +93,7 @@ void SetActiveUnit(unsigned unit) {
 
 void BindTexture(unsigned unit, const Graphic::Material::Texture* texture) {
   AssertUnit(unit);
-  const GLuint name = texture != nullptr ? texture->textureId : 0;
+  const GLuint name = texture != nullptr ? texture->TextureId() : 0;
   if (cache.texture[unit] == name) return;
   SetActiveUnit(unit);
   glBindTexture(texture != nullptr ? texture->target : GL_TEXTURE_2D, name);
@@ -115,7 +120,16 @@ void BindSampler(unsigned unit, unsigned samplerNumber) {
   assert(samplerNumber <= kSamplerCount && "sampler number out of range");
   if (cache.sampler[unit] == samplerNumber) return;
   cache.sampler[unit] = samplerNumber;
-  glBindSampler(unit, samplerNumber == NoSampler ? 0 : cache.samplers[samplerNumber - 1]);
+  glBindSampler(unit, samplerNumber == NoSampler ? 0 : cache.samplers[samplerNumber - 1].Id());
+}
+
+void ForgetSampler(GLuint name) {
+  for (unsigned number = 1; number <= kSamplerCount; ++number) {
+    if (cache.samplers[number - 1].Id() != name) continue;
+    for (unsigned& bound : cache.sampler) {
+      if (bound == number) bound = NoSampler;
+    }
+  }
 }
 
 void BindUniformBuffer(GLuint buffer) {
@@ -124,25 +138,30 @@ void BindUniformBuffer(GLuint buffer) {
   glBindBuffer(GL_UNIFORM_BUFFER, buffer);
 }
 
+void ForgetBuffer(GLuint name) {
+  if (name != 0 && cache.uniformBuffer == name) cache.uniformBuffer = 0;
+}
+
 void InitTextureUnits() {
   GLint combinedUnits = 0;
   glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &combinedUnits);
   cache.usableUnitCount = ManagedUnitCount(combinedUnits);
 
   // One at a time in table order, so that on a fresh context they are named 1 to 9.
-  for (GLuint& sampler : cache.samplers) glGenSamplers(1, &sampler);
+  for (SamplerName& sampler : cache.samplers) sampler = GenerateName<SamplerName>(glGenSamplers);
 
   for (unsigned wrap = 0; wrap < 3; ++wrap) {
     for (unsigned k = wrap; k < kSamplerCount; k += 3) {
-      glSamplerParameteri(cache.samplers[k], GL_TEXTURE_WRAP_S, kSamplerWraps[wrap]);
-      glSamplerParameteri(cache.samplers[k], GL_TEXTURE_WRAP_T, kSamplerWraps[wrap]);
-      glSamplerParameteri(cache.samplers[k], GL_TEXTURE_WRAP_R, kSamplerWraps[wrap]);
+      const GLuint sampler = cache.samplers[k].Id();
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, kSamplerWraps[wrap]);
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, kSamplerWraps[wrap]);
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, kSamplerWraps[wrap]);
     }
   }
   for (unsigned k = 0; k < kSamplerCount; ++k) {
     const SamplerFilter& filter = kSamplerFilters[k / 3];
-    glSamplerParameteri(cache.samplers[k], GL_TEXTURE_MIN_FILTER, filter.minification);
-    glSamplerParameteri(cache.samplers[k], GL_TEXTURE_MAG_FILTER, filter.magnification);
+    glSamplerParameteri(cache.samplers[k].Id(), GL_TEXTURE_MIN_FILTER, filter.minification);
+    glSamplerParameteri(cache.samplers[k].Id(), GL_TEXTURE_MAG_FILTER, filter.magnification);
   }
 }
 
@@ -164,13 +183,8 @@ void ResetBindings() {
 }
 
 void DeleteSamplers() {
-  for (GLuint& sampler : cache.samplers) {
-    if (sampler == 0) continue;
-    glDeleteSamplers(1, &sampler);
-    sampler = 0;
-  }
-  // Deleting a bound sampler object unbinds it from its units.
-  for (unsigned& number : cache.sampler) number = NoSampler;
+  // In slot order; empty slots are skipped.
+  for (SamplerName& sampler : cache.samplers) sampler.Reset();
 }
 
 }  // namespace Qel::RenderState

@@ -5,6 +5,8 @@
 // context's state after Window::Init, so establishing them costs no call.
 #include <GL/glew.h>
 
+#include "engine/graphic/gl_name.h"
+
 namespace Qel {
 
 class Shader;
@@ -46,7 +48,7 @@ struct Cache {
   unsigned sampler[kMaxTextureUnits] = {};
   GLuint uniformBuffer = 0;
   unsigned usableUnitCount = 0;
-  GLuint samplers[kSamplerCount] = {};  // sampler object names, 0 where none
+  SamplerName samplers[kSamplerCount];  // the sampler objects; name 0 where none
 };
 
 const Cache& Current();
@@ -57,6 +59,9 @@ void SetDepthTest(bool enable);
 void SetBlendFunc(GLenum source, GLenum destination);
 void SetWireframe(bool on);
 void UseShader(Shader* shader);
+// Makes no program current, whatever the cache holds: the cached shader
+// becomes null and glUseProgram(0) is called. Deleting a program does this.
+void UnbindShader();
 void SetActiveUnit(unsigned unit);
 // Binds the texture's name on `unit` (name 0 for a null texture).
 void BindTexture(unsigned unit, const Graphic::Material::Texture* texture);
@@ -65,8 +70,13 @@ void UnbindTexture(unsigned unit, GLenum target);
 // unbinds deleted textures itself; a recycled name is then bound again.
 void ForgetTexture(GLuint name);
 void BindSampler(unsigned unit, unsigned samplerNumber);
+// Drops a deleted sampler object from every unit it was bound to (OpenGL
+// unbinds it itself).
+void ForgetSampler(GLuint name);
 // Binds `buffer` to GL_UNIFORM_BUFFER unless it is already bound.
 void BindUniformBuffer(GLuint buffer);
+// Drops a deleted buffer from the cached uniform-buffer binding.
+void ForgetBuffer(GLuint name);
 
 // Units managed by ResetBindings: GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS - 1, at most 31.
 unsigned ManagedUnitCount(GLint combinedTextureImageUnits);

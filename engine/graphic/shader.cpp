@@ -20,7 +20,7 @@ namespace {
 
 constexpr GLsizei kLinkLogSize = 512;
 
-GLuint StageId(const SingleShader* stage) { return stage != nullptr ? stage->shaderId : 0; }
+GLuint StageId(const SingleShader* stage) { return stage != nullptr ? stage->ShaderId() : 0; }
 
 // Shares the registered stage made from the same string, or creates and
 // registers a new one. Null when the string yields no shader object.
@@ -30,19 +30,16 @@ SingleShader* ObtainStage(const char* sourceOrPath, GLenum type) {
     stage->refCount += 1;
     return stage;
   }
-  auto* stage = new SingleShader(sourceOrPath, type);
-  if (stage->shaderId == 0) {
-    delete stage;
-    return nullptr;
-  }
-  stage->entry = Registry().InsertString(stage, sourceOrPath);
+  auto stage = std::make_unique<SingleShader>(sourceOrPath, type);
+  if (stage->ShaderId() == 0) return nullptr;
+  stage->entry = Registry().InsertString(stage.get(), sourceOrPath);
   stage->keepAlive = 0;  // deleted as soon as its last program lets go
-  return stage;
+  return stage.release();  // shared by reference count from now on
 }
 
 }  // namespace
 
-Shader* CreateShader(const char* vertexSourceOrPath, const char* fragmentSourceOrPath) {
+std::unique_ptr<Shader> CreateShader(const char* vertexSourceOrPath, const char* fragmentSourceOrPath) {
   Registry().SetReleaseCallback(&Resource::DeleteResource);
   SingleShader* vertex = ObtainStage(vertexSourceOrPath, GL_VERTEX_SHADER);
   SingleShader* fragment = ObtainStage(fragmentSourceOrPath, GL_FRAGMENT_SHADER);
@@ -52,7 +49,7 @@ Shader* CreateShader(const char* vertexSourceOrPath, const char* fragmentSourceO
     if (fragment != nullptr) Resource::Release(fragment);
     return nullptr;
   }
-  return new Shader(vertex, nullptr, fragment);
+  return std::make_unique<Shader>(vertex, nullptr, fragment);
 }
 
 Shader::Shader(SingleShader* vertex, SingleShader* geometry, SingleShader* fragment)
@@ -65,15 +62,15 @@ Shader::~Shader() {
   if (vertexStage != nullptr) Resource::Release(vertexStage);
   if (geometryStage != nullptr) Resource::Release(geometryStage);
   if (fragmentStage != nullptr) Resource::Release(fragmentStage);
-  glUseProgram(0);
-  glDeleteProgram(programId);
+  program.Reset();  // the program goes last, after its stages
 }
 
 void Shader::Link(GLuint vertexId, GLuint geometryId, GLuint fragmentId) {
-  programId = 0;
+  program.Reset();
   linked = false;
   if (vertexId == 0 || fragmentId == 0) return;
-  programId = glCreateProgram();
+  program = ProgramName(glCreateProgram());
+  const GLuint programId = program.Id();
   glAttachShader(programId, vertexId);
   if (geometryId != 0) glAttachShader(programId, geometryId);
   glAttachShader(programId, fragmentId);
@@ -100,9 +97,9 @@ void Shader::Link(GLuint vertexId, GLuint geometryId, GLuint fragmentId) {
 }
 
 GLint Shader::GetUniformLocation(const char* name) const {
-  const GLint location = glGetUniformLocation(programId, name);
+  const GLint location = glGetUniformLocation(program.Id(), name);
   LogGLError("[Shader::GetUniformLocation] Could not find uniform location %s in shader %d", name,
-             static_cast<int>(programId));
+             static_cast<int>(program.Id()));
   return location;
 }
 

@@ -5,6 +5,10 @@
 // or the location itself while there is no list.
 #include <GL/glew.h>
 
+#include <memory>
+
+#include "engine/graphic/gl_name.h"
+
 namespace Qel {
 
 namespace Graphic::Effect {
@@ -13,14 +17,18 @@ class SingleShader;
 
 class Shader {
  public:
-  // Adopts one reference to each non-null stage and links the program.
+  // Adopts one reference to each non-null stage and links the program. A
+  // missing vertex or fragment stage leaves it without a program (name 0).
   Shader(Graphic::Effect::SingleShader* vertex, Graphic::Effect::SingleShader* geometry,
          Graphic::Effect::SingleShader* fragment);
   ~Shader();
   Shader(const Shader&) = delete;
   Shader& operator=(const Shader&) = delete;
 
+  // Replaces the program by a new one linked from the given stage objects.
   void Link(GLuint vertexId, GLuint geometryId, GLuint fragmentId);
+
+  GLuint ProgramId() const { return program.Id(); }  // 0 when no program was created
 
   GLint GetUniformLocation(const char* name) const;
   // Replaces the slot list with the locations of `count` names given as further arguments.
@@ -38,7 +46,6 @@ class Shader {
   // its name (and its log was reported) but making it current is an error.
   bool IsUsable() const { return linked; }
 
-  GLuint programId = 0;  // 0 when no program was created
   bool linked = false;
   Graphic::Effect::SingleShader* vertexStage = nullptr;
   Graphic::Effect::SingleShader* geometryStage = nullptr;
@@ -48,11 +55,13 @@ class Shader {
 
  private:
   GLint Location(int slot) const;
+
+  ProgramName program;
 };
 
 // Finds or creates the two stages through the resource registry (a stage text
 // or path compiled once is shared) and links a new program. Returns null when
 // either stage could not be obtained; the result may hold a failed link.
-Shader* CreateShader(const char* vertexSourceOrPath, const char* fragmentSourceOrPath);
+std::unique_ptr<Shader> CreateShader(const char* vertexSourceOrPath, const char* fragmentSourceOrPath);
 
 }  // namespace Qel

@@ -92,15 +92,12 @@ SingleShader::SingleShader(const char* sourceOrPath, GLenum type) {
   std::free(text);
 }
 
-SingleShader::~SingleShader() {
-  if (shaderId != 0) glDeleteShader(shaderId);
-}
-
 void SingleShader::LoadShaderDirect(const char* source, GLenum type, const char* displayName) {
-  assert(shaderId == 0 && "a SingleShader loads one shader object");
+  assert(shader.Id() == 0 && "a SingleShader loads one shader object");
   char* expanded = ExpandDirectives(source);
   if (expanded == nullptr) return;  // out of memory, already reported: the stage stays empty
-  shaderId = glCreateShader(type);
+  shader = ShaderName(glCreateShader(type));
+  const GLuint shaderId = shader.Id();
   if (shaderId == 0) {
     std::free(expanded);
     LogError("[SingleShader::LoadShaderDirect] Could not create a shader!");

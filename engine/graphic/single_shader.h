@@ -7,16 +7,16 @@
 
 #include <cstddef>
 
+#include "engine/graphic/gl_name.h"
 #include "engine/graphic/resource.h"
 
 namespace Qel::Graphic::Effect {
 
 class SingleShader : public ResourceManager::Resource {
  public:
-  // Never fails outright: on failure the stage exists with shaderId 0, or,
+  // Never fails outright: on failure the stage exists without a shader object, or,
   // after a compile failure, with the shader object that failed.
   SingleShader(const char* sourceOrPath, GLenum type);
-  ~SingleShader() override;
 
   int GetResourceType() const override { return 1; }
 
@@ -24,7 +24,10 @@ class SingleShader : public ResourceManager::Resource {
   // or under displayName when it has none.
   void LoadShaderDirect(const char* source, GLenum type, const char* displayName);
 
-  GLuint shaderId = 0;  // 0 when there is no shader object
+  GLuint ShaderId() const { return shader.Id(); }  // 0 when there is no shader object
+
+ private:
+  ShaderName shader;
 };
 
 // Shader files larger than this are refused rather than read into memory.

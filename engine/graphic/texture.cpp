@@ -24,11 +24,6 @@ TextureDesc::~TextureDesc() {
   for (int level = 0; level < std::min(levels, kMaxTextureLevels); ++level) std::free(data[level]);
 }
 
-Texture::~Texture() {
-  glDeleteTextures(1, &textureId);
-  RenderState::ForgetTexture(textureId);
-}
-
 bool Texture::Load(const TextureDesc& desc, const char* name) {
   assert(desc.dimension >= 0 && desc.dimension <= 3 && "texture dimension must be 0 to 3");
   assert(desc.levels <= kMaxTextureLevels && "a texture has at most 14 levels");
@@ -39,7 +34,7 @@ bool Texture::Load(const TextureDesc& desc, const char* name) {
   componentSize = desc.componentSize;
   target = kTargets[desc.dimension];
 
-  glGenTextures(1, &textureId);
+  texture = GenerateName<TextureName>(glGenTextures);
   RenderState::BindTexture(0, this);
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

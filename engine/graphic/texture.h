@@ -4,6 +4,7 @@
 // creates the GL texture from it.
 #include <GL/glew.h>
 
+#include "engine/graphic/gl_name.h"
 #include "engine/graphic/resource.h"
 
 namespace Qel::Graphic::Material {
@@ -35,7 +36,6 @@ class Texture : public ResourceManager::Resource {
   static constexpr int kResourceType = 2;
 
   Texture() = default;
-  ~Texture() override;
 
   int GetResourceType() const override { return kResourceType; }
 
@@ -43,13 +43,17 @@ class Texture : public ResourceManager::Resource {
   // returns false on an OpenGL error; the texture then keeps its GL name.
   bool Load(const TextureDesc& desc, const char* name);
 
+  GLuint TextureId() const { return texture.Id(); }  // 0 before Load
+
   int componentSize = 0;
   int format = 0;
   GLenum target = GL_TEXTURE_2D;
-  GLuint textureId = 0;
   int width = 0;
   int height = 0;
   int depth = 0;
+
+ private:
+  TextureName texture;
 };
 
 }  // namespace Qel::Graphic::Material

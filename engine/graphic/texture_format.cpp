@@ -3,19 +3,13 @@
 namespace Qel::Graphic::Material {
 namespace {
 
-constexpr int kLayoutCount = 6;
-constexpr int kKindCount = 5;
-constexpr int kSizeCount = 4;
-
-enum Kind { kSignedInteger, kSignedNormalised, kUnsignedInteger, kUnsignedNormalised, kFloat };
-
 // Pixel format by layout; integer kinds use the *_INTEGER variants for colours.
 constexpr GLenum kPixelFormat[kLayoutCount] = {GL_RED, GL_RG, GL_RGB, GL_RGBA, GL_DEPTH_COMPONENT, GL_DEPTH_STENCIL};
 constexpr GLenum kIntegerPixelFormat[kLayoutCount] = {GL_RED_INTEGER,  GL_RG_INTEGER,      GL_RGB_INTEGER,
                                                       GL_RGBA_INTEGER, GL_DEPTH_COMPONENT, GL_DEPTH_STENCIL};
 
 // Pixel type by kind and size; the layout does not enter.
-constexpr GLenum kPixelType[kKindCount][kSizeCount] = {
+constexpr GLenum kPixelType[kComponentKindCount][kComponentSizeCount] = {
     {GL_BYTE, GL_SHORT, 0, GL_INT},
     {GL_BYTE, GL_SHORT, 0, GL_INT},
     {GL_UNSIGNED_BYTE, GL_UNSIGNED_SHORT, 0, GL_UNSIGNED_INT},
@@ -24,7 +18,7 @@ constexpr GLenum kPixelType[kKindCount][kSizeCount] = {
 };
 
 // Internal format by layout, kind and size.
-constexpr GLenum kInternalFormat[kLayoutCount][kKindCount][kSizeCount] = {
+constexpr GLenum kInternalFormat[kLayoutCount][kComponentKindCount][kComponentSizeCount] = {
     {
         {GL_R8I, GL_R16I, 0, GL_R32I},
         {GL_R8_SNORM, GL_R16_SNORM, 0, 0},
@@ -74,7 +68,7 @@ constexpr GLenum kInternalFormat[kLayoutCount][kKindCount][kSizeCount] = {
 TextureFormat LookUpTextureFormat(int format, int componentSize) {
   const int layout = format >> 8;
   const int kind = format & 0xFF;
-  if (format < 0 || layout >= kLayoutCount || kind >= kKindCount || componentSize < 0 || componentSize >= kSizeCount) {
+  if (format < 0 || layout >= kLayoutCount || kind >= kComponentKindCount || componentSize < 0 || componentSize >= kComponentSizeCount) {
     return TextureFormat{};
   }
   const bool integer = kind == kSignedInteger || kind == kUnsignedInteger;

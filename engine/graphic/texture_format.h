@@ -10,6 +10,28 @@
 
 namespace Qel::Graphic::Material {
 
+enum TextureLayout { kLayoutR, kLayoutRG, kLayoutRGB, kLayoutRGBA, kLayoutDepth, kLayoutDepthStencil, kLayoutCount };
+enum ComponentKind {
+  kSignedInteger,
+  kSignedNormalised,
+  kUnsignedInteger,
+  kUnsignedNormalised,
+  kFloat,
+  kComponentKindCount
+};
+enum ComponentSize { kComponent8Bit, kComponent16Bit, kComponent24Bit, kComponent32Bit, kComponentSizeCount };
+
+constexpr int TextureFormatCode(TextureLayout layout, ComponentKind kind) { return layout * 256 + kind; }
+
+// The formats the system uses.
+inline constexpr int kFormatRedUnsignedNormalised = TextureFormatCode(kLayoutR, kUnsignedNormalised);
+inline constexpr int kFormatRgbUnsignedNormalised = TextureFormatCode(kLayoutRGB, kUnsignedNormalised);
+inline constexpr int kFormatDepthFloat = TextureFormatCode(kLayoutDepth, kFloat);
+static_assert(kFormatRedUnsignedNormalised == 3, "GL_R8 with 8-bit components: the cloud noise volume");
+static_assert(kFormatRgbUnsignedNormalised == 515, "GL_RGB8 with 8-bit components: colour render buffers");
+static_assert(kFormatDepthFloat == 1028, "GL_DEPTH_COMPONENT32F with 32-bit components: depth render buffers");
+static_assert(kComponent8Bit == 0 && kComponent32Bit == 3, "component size indices");
+
 struct TextureFormat {
   GLenum internalFormat = 0;
   GLenum pixelFormat = 0;

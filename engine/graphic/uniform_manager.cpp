@@ -6,16 +6,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <iterator>
+#include <new>
 
 #include "engine/core/gl_error_log.h"
 #include "engine/core/log.h"
 #include "engine/graphic/render_state.h"
 #include "engine/graphic/uniform_layout.h"
 
-namespace Qel::UniformManager {
+namespace Qel {
+
+UniformBlock::~UniformBlock() { std::free(data); }
+
+namespace UniformManager {
 namespace {
 
-UniformBlock** blocks = nullptr;  // maxBlocks entries
+std::unique_ptr<std::unique_ptr<UniformBlock>[]> blocks;  // maxBlocks entries
 int blockCount = 0;
 int maxBlocks = 0;
 int maxBlockSize = 0;
@@ -32,6 +39,17 @@ constexpr std::array<int, 1 + kLightCount> LighteningMembers() {
   return sizes;
 }
 
+// vec3 members take 12 bytes: a following float shares their row.
+constexpr int kTransformationMembers[] = {64, 64, 64, 64, 12, 12, 4, 12, 4};
+
+constexpr int BlockSize(const int* memberSizes, std::size_t memberCount) {
+  int size = 0;
+  for (std::size_t i = 0; i < memberCount; ++i) size = UniformLayout::AppendMember(size, memberSizes[i]);
+  return size;
+}
+static_assert(BlockSize(kTransformationMembers, std::size(kTransformationMembers)) == sizeof(TransformationBlock),
+              "the member list packs into the typed image");
+
 GLint QueryLimit(GLenum limit) {
   GLint value = 0;
   glGetIntegerv(limit, &value);
@@ -43,8 +61,7 @@ int AddBlockWithMembers(const char* name, const int* memberSizes, std::size_t me
     LogFatal("[UniformManager::AddBlock] Maximum number of Uniform Buffer Objects reached!");
     return -1;
   }
-  auto* block = new UniformBlock;
-  glGenBuffers(1, &block->bufferId);
+  auto block = std::make_unique<UniformBlock>(GenerateName<BufferName>(glGenBuffers));
   block->dirty = false;
   block->size = 0;
   block->data = static_cast<unsigned char*>(CheckedAlloc(maxBlockSize));
@@ -53,16 +70,17 @@ int AddBlockWithMembers(const char* name, const int* memberSizes, std::size_t me
 
   // Straight to OpenGL: blocks are created at start-up, while the render
   // state's cached uniform buffer is still 0, so the first commit re-binds.
-  glBindBuffer(GL_UNIFORM_BUFFER, block->bufferId);
+  glBindBuffer(GL_UNIFORM_BUFFER, block->BufferId());
   glBufferData(GL_UNIFORM_BUFFER, maxBlockSize, nullptr, GL_STREAM_DRAW);
-  glBindBufferBase(GL_UNIFORM_BUFFER, blockCount, block->bufferId);
+  glBindBufferBase(GL_UNIFORM_BUFFER, blockCount, block->BufferId());
 
   const int position = blockCount;
-  blocks[blockCount++] = block;
+  UniformBlock& added = *block;
+  blocks[blockCount++] = std::move(block);
 
   for (std::size_t i = 0; i < memberCount; ++i) {
-    block->size = UniformLayout::AppendMember(block->size, memberSizes[i]);
-    if (block->size > block->capacity) LogFatal("Maximum Uniform Buffer size exceeded!");
+    added.size = UniformLayout::AppendMember(added.size, memberSizes[i]);
+    if (added.size > added.capacity) LogFatal("Maximum Uniform Buffer size exceeded!");
   }
   return position;
 }
@@ -79,11 +97,15 @@ void Init() {
   LogInfo("[UniformManager::Init] Supported size of a Uniform Buffer Object: %d", maxBlockSize);
 
   assert(blocks == nullptr && "UniformManager::Init called twice without Destroy");
-  blocks = new UniformBlock*[maxBlocks]();
+  blocks = std::make_unique<std::unique_ptr<UniformBlock>[]>(maxBlocks);
 
   static constexpr std::array<int, 1 + kLightCount> kLightening = LighteningMembers();
   AddBlockWithMembers("Lightening", kLightening.data(), kLightening.size());
-  AddBlock("Transformation", {64, 64, 64, 64, 12, 12, 4, 12, 4});
+  const int transformation =
+      AddBlockWithMembers("Transformation", kTransformationMembers, std::size(kTransformationMembers));
+  if (UniformBlock* block = GetBlock(transformation); block != nullptr && block->data != nullptr) {
+    new (block->data) TransformationBlock();
+  }
   AddBlock("Object", {64, 64, 64, 64, 24, 12});
 }
 
@@ -93,15 +115,10 @@ int AddBlock(const char* name, std::initializer_list<int> memberSizes) {
 
 void SetMatrix(UniformHandle handle, const Matrix& m) {
   if (handle == kWorldMatrixHandle) {
-    const UniformBlock* transformation = GetBlock(kTransformationBlock);
-    if (transformation != nullptr && transformation->data != nullptr) {
-      Matrix view;
-      Matrix projection;
-      std::memcpy(view.m, transformation->data + TransformationOffset::kView, kMatrixBytes);
-      std::memcpy(projection.m, transformation->data + TransformationOffset::kProjection, kMatrixBytes);
-      const Matrix worldView = Multiply(m, view);
+    if (const TransformationBlock* camera = TransformationImage(); camera != nullptr) {
+      const Matrix worldView = Multiply(m, camera->mView);
       SetMatrix(handle + 16, worldView);
-      SetMatrix(handle + 32, Multiply(worldView, projection));
+      SetMatrix(handle + 32, Multiply(worldView, camera->mProjection));
       SetMatrix(handle + 48, Transpose(Inverse(worldView)));
     }
   }
@@ -117,10 +134,10 @@ void SetMatrix(UniformHandle handle, const Matrix& m) {
 
 void CommitChanges() {
   for (int i = 0; i < blockCount; ++i) {
-    UniformBlock* block = blocks[i];
+    UniformBlock* block = blocks[i].get();
     if (!block->dirty) continue;
     if (block->data != nullptr) {
-      RenderState::BindUniformBuffer(block->bufferId);
+      RenderState::BindUniformBuffer(block->BufferId());
       // A block whose members overran the maximum size (reported when it was
       // added) uploads only what its image and its buffer hold.
       glBufferSubData(GL_UNIFORM_BUFFER, 0, std::min(block->size, block->capacity), block->data);
@@ -136,15 +153,9 @@ void Destroy() {
   // The render state's cached binding is left alone: at shutdown
   // ResetBindings has already cleared it.
   glBindBuffer(GL_UNIFORM_BUFFER, 0);
-  for (int i = 0; i < maxBlocks; ++i) {
-    UniformBlock* block = blocks[i];
-    if (block == nullptr) continue;
-    std::free(block->data);
-    glDeleteBuffers(1, &block->bufferId);
-    delete block;
-  }
-  delete[] blocks;
-  blocks = nullptr;
+  // In table order: each block frees its image and deletes its buffer.
+  for (int i = 0; i < maxBlocks; ++i) blocks[i].reset();
+  blocks.reset();
   blockCount = 0;
   maxBlocks = 0;
   maxBlockSize = 0;
@@ -153,7 +164,14 @@ void Destroy() {
 int BlockCount() { return blockCount; }
 
 UniformBlock* GetBlock(int position) {
-  return position >= 0 && position < blockCount ? blocks[position] : nullptr;
+  return position >= 0 && position < blockCount ? blocks[position].get() : nullptr;
 }
 
-}  // namespace Qel::UniformManager
+TransformationBlock* TransformationImage() {
+  UniformBlock* block = GetBlock(kTransformationBlock);
+  if (block == nullptr || block->data == nullptr) return nullptr;
+  return std::launder(reinterpret_cast<TransformationBlock*>(block->data));
+}
+
+}  // namespace UniformManager
+}  // namespace Qel

@@ -9,16 +9,27 @@
 #include <initializer_list>
 
 #include "engine/core/matrix.h"
+#include "engine/graphic/gl_name.h"
+#include "engine/graphic/transformation_block.h"
 
 namespace Qel {
 
 struct UniformBlock {
-  GLuint bufferId = 0;
+  explicit UniformBlock(BufferName bufferName) : buffer(std::move(bufferName)) {}
+  ~UniformBlock();
+  UniformBlock(const UniformBlock&) = delete;
+  UniformBlock& operator=(const UniformBlock&) = delete;
+
+  GLuint BufferId() const { return buffer.Id(); }
+
   bool dirty = false;
   int size = 0;                   // std140 size from the member list; bytes uploaded
   unsigned char* data = nullptr;  // CPU image of `capacity` bytes (owned)
   char name[32] = {};
   int capacity = 0;               // GL_MAX_UNIFORM_BLOCK_SIZE
+
+ private:
+  BufferName buffer;
 };
 
 // Bits 24-31: block position; bits 0-23: offset in 4-byte words.
@@ -32,19 +43,6 @@ inline constexpr int kLighteningBlock = 0;
 inline constexpr int kTransformationBlock = 1;
 inline constexpr int kObjectBlock = 2;
 inline constexpr UniformHandle kWorldMatrixHandle = MakeUniformHandle(kObjectBlock, 0);  // 0x2000000
-
-// Byte offsets of the Transformation block's members (std140).
-namespace TransformationOffset {
-inline constexpr int kView = 0;
-inline constexpr int kProjection = 64;
-inline constexpr int kViewProjection = 128;
-inline constexpr int kInverseViewProjection = 192;
-inline constexpr int kCameraPos = 256;
-inline constexpr int kCameraDir = 272;
-inline constexpr int kNearClipPlane = 284;
-inline constexpr int kCameraUp = 288;
-inline constexpr int kFarClipPlane = 300;
-}  // namespace TransformationOffset
 
 namespace UniformManager {
 
@@ -62,6 +60,9 @@ void Destroy();
 
 int BlockCount();
 UniformBlock* GetBlock(int position);
+// The Transformation block's image, typed; null before Init, after Destroy or
+// when the image could not be allocated. Writers mark the block dirty.
+TransformationBlock* TransformationImage();
 
 }  // namespace UniformManager
 }  // namespace Qel

@@ -14,10 +14,10 @@ VertexBuffer::VertexBuffer(int vertexCapacity, const char* vertexDeclaration)
   vertexSize = layout.vertexSize;
   streams = layout.streams;
 
-  glGenVertexArrays(1, &vertexArrayId);
-  glBindVertexArray(vertexArrayId);
-  glGenBuffers(1, &bufferId);
-  glBindBuffer(GL_ARRAY_BUFFER, bufferId);
+  vertexArray = GenerateName<VertexArrayName>(glGenVertexArrays);
+  glBindVertexArray(vertexArray.Id());
+  buffer = GenerateName<BufferName>(glGenBuffers);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.Id());
   for (const VertexAttribute& attribute : layout.attributes) {
     if (attribute.beyondColorLimit) {
       LogError(
@@ -36,11 +36,11 @@ VertexBuffer::VertexBuffer(int vertexCapacity, const char* vertexDeclaration)
 }
 
 VertexBuffer::~VertexBuffer() {
-  glBindVertexArray(vertexArrayId);
+  glBindVertexArray(vertexArray.Id());
   glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glDeleteBuffers(1, &bufferId);
+  buffer.Reset();
   glBindVertexArray(0);
-  glDeleteVertexArrays(1, &vertexArrayId);
+  vertexArray.Reset();
   std::free(data);
 }
 
@@ -79,7 +79,7 @@ std::size_t VertexBuffer::FilledBytes() const {
 
 void VertexBuffer::Upload() {
   if (data == nullptr || !dirty) return;
-  glBindBuffer(GL_ARRAY_BUFFER, bufferId);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer.Id());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(FilledBytes()), data, GL_STATIC_DRAW);
   dirty = false;
 }
@@ -90,7 +90,7 @@ void VertexBuffer::ReleaseStore() {
 }
 
 void VertexBuffer::Draw() const {
-  glBindVertexArray(vertexArrayId);
+  glBindVertexArray(vertexArray.Id());
   glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphic/gl_name.h"
 #include "engine/graphic/vertex_declaration.h"
 
 namespace Qel {
@@ -39,8 +40,9 @@ class VertexBuffer {
   int GetPositionOffset() const;
   int GetNormalOffset() const;
 
-  GLuint bufferId = 0;
-  GLuint vertexArrayId = 0;
+  GLuint BufferId() const { return buffer.Id(); }
+  GLuint VertexArrayId() const { return vertexArray.Id(); }
+
   int capacity = 0;
   int count = 0;
   std::string declaration;
@@ -54,6 +56,8 @@ class VertexBuffer {
   std::size_t FilledBytes() const;
 
   std::vector<VertexStream> streams;
+  BufferName buffer;
+  VertexArrayName vertexArray;
 };
 
 }  // namespace Qel

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/vector.h"
+#include "engine/window/input.h"
 
 namespace Qel {
 
@@ -12,6 +13,10 @@ class FreeCamera {
  public:
   // Bit of `options`: yaw about the world's vertical axis instead of `up`.
   static constexpr std::uint32_t YawAboutWorldUp = 0x10000;
+  // What a new camera starts with: yaw about the world's vertical axis, and
+  // bit 0, which nothing reads.
+  static constexpr std::uint32_t kInitialOptions = YawAboutWorldUp | 0x1;
+  static_assert(kInitialOptions == 0x10001);
 
   // Sets the defaults and becomes the engine's active camera.
   FreeCamera();
@@ -35,10 +40,10 @@ class FreeCamera {
   int keyDown = 0;
   int keyRollRight = 0;
   int keyRollLeft = 0;
-  int keyPitchUp = 356;    // Up arrow
-  int keyPitchDown = 358;  // Down arrow
-  int keyYawLeft = 355;    // Left arrow
-  int keyYawRight = 357;   // Right arrow
+  int keyPitchUp = kUpArrowCode;
+  int keyPitchDown = kDownArrowCode;
+  int keyYawLeft = kLeftArrowCode;
+  int keyYawRight = kRightArrowCode;
 
   std::uint32_t lastTick;  // wall-clock milliseconds of the previous update
   Vec3 position{0.0f, 0.0f, 0.0f};
@@ -47,7 +52,7 @@ class FreeCamera {
   float nearPlane = 0.5f;
   float farPlane = 1000.0f;
   float fieldOfView = 0.6f;  // vertical, radians
-  std::uint32_t options = 0x10001;
+  std::uint32_t options = kInitialOptions;
   float moveSpeed = 1.0f;  // world units per second
   float turnSpeed = 1.0f;  // radians per second
 };

@@ -6,13 +6,12 @@
 
 namespace Qel {
 
-unsigned char keyState[kKeyCodeCount] = {};
-unsigned char mouseButtonState[kMouseButtonCount] = {};
-MousePosition mousePosition;
+static_assert(kLeftArrowCode == GLUT_KEY_LEFT + kSpecialKeyCodeOffset && kUpArrowCode == GLUT_KEY_UP + kSpecialKeyCodeOffset &&
+                  kRightArrowCode == GLUT_KEY_RIGHT + kSpecialKeyCodeOffset &&
+                  kDownArrowCode == GLUT_KEY_DOWN + kSpecialKeyCodeOffset,
+              "arrow key codes are freeglut's special key values + 255");
 
-void (*keyPressListener)(int code) = nullptr;
-void (*keyReleaseListener)(int code) = nullptr;
-void (*mouseMoveListener)(float dx, float dy) = nullptr;
+InputState inputState;
 
 namespace {
 
@@ -23,56 +22,56 @@ bool IsSpecialKeyCode(int code) { return code >= kFirstSpecialKeyCode && code < 
 }  // namespace
 
 void OnKeyDown(unsigned char key, int /*x*/, int /*y*/) {
-  keyState[key] = 1;
-  if (keyPressListener != nullptr) keyPressListener(key);
+  inputState.keyState[key] = 1;
+  if (inputState.keyPressListener != nullptr) inputState.keyPressListener(key);
 }
 
 void OnKeyUp(unsigned char key, int /*x*/, int /*y*/) {
-  keyState[key] = 0;
-  if (keyReleaseListener != nullptr) keyReleaseListener(key);
+  inputState.keyState[key] = 0;
+  if (inputState.keyReleaseListener != nullptr) inputState.keyReleaseListener(key);
 }
 
 void OnSpecialKeyDown(int key, int /*x*/, int /*y*/) {
   const int code = key + kSpecialKeyCodeOffset;
   if (!IsSpecialKeyCode(code)) return;
-  keyState[code] = 1;
-  if (keyPressListener != nullptr) keyPressListener(code);
+  inputState.keyState[code] = 1;
+  if (inputState.keyPressListener != nullptr) inputState.keyPressListener(code);
 }
 
 void OnSpecialKeyUp(int key, int /*x*/, int /*y*/) {
   const int code = key + kSpecialKeyCodeOffset;
   if (!IsSpecialKeyCode(code)) return;
-  keyState[code] = 0;
-  if (keyReleaseListener != nullptr) keyReleaseListener(code);
+  inputState.keyState[code] = 0;
+  if (inputState.keyReleaseListener != nullptr) inputState.keyReleaseListener(code);
 }
 
 void OnMouseButton(int button, int state, int /*x*/, int /*y*/) {
   if (button < 0 || button >= kMouseButtonCount) return;
   const bool pressed = state == GLUT_DOWN;
-  mouseButtonState[button] = pressed ? 1 : 0;
+  inputState.mouseButtonState[button] = pressed ? 1 : 0;
   const int code = kFirstMouseButtonCode + button;
   if (pressed) {
-    if (keyPressListener != nullptr) keyPressListener(code);
-  } else if (keyReleaseListener != nullptr) {
-    keyReleaseListener(code);
+    if (inputState.keyPressListener != nullptr) inputState.keyPressListener(code);
+  } else if (inputState.keyReleaseListener != nullptr) {
+    inputState.keyReleaseListener(code);
   }
 }
 
 void OnMouseMove(int x, int y) {
-  const float nx = static_cast<float>(x) * 2.0f / static_cast<float>(windowWidth) - 1.0f;
-  const float ny = 1.0f - static_cast<float>(y) * 2.0f / static_cast<float>(windowHeight);
-  const float dx = nx - mousePosition.x;
-  const float dy = ny - mousePosition.y;
-  mousePosition = {nx, ny};
-  if (mouseMoveListener != nullptr) mouseMoveListener(dx, dy);
+  const float nx = static_cast<float>(x) * 2.0f / static_cast<float>(windowMetrics.windowWidth) - 1.0f;
+  const float ny = 1.0f - static_cast<float>(y) * 2.0f / static_cast<float>(windowMetrics.windowHeight);
+  const float dx = nx - inputState.mousePosition.x;
+  const float dy = ny - inputState.mousePosition.y;
+  inputState.mousePosition = {nx, ny};
+  if (inputState.mouseMoveListener != nullptr) inputState.mouseMoveListener(dx, dy);
 }
 
 namespace Input {
 
 bool IsPressed(int code) {
-  if (code >= 0 && code < kKeyCodeCount) return keyState[code] != 0;
+  if (code >= 0 && code < kKeyCodeCount) return inputState.keyState[code] != 0;
   const int button = code - kFirstMouseButtonCode;
-  if (button >= 0 && button < kMouseButtonCount) return mouseButtonState[button] != 0;
+  if (button >= 0 && button < kMouseButtonCount) return inputState.mouseButtonState[button] != 0;
   return false;
 }
 

@@ -14,19 +14,28 @@ inline constexpr int kFirstSpecialKeyCode = 256;
 inline constexpr int kMouseButtonCount = 3;
 inline constexpr int kFirstMouseButtonCode = 512;
 
+// The arrow keys' codes: GLUT_KEY_LEFT, _UP, _RIGHT, _DOWN (100-103) + 255.
+inline constexpr int kLeftArrowCode = 355;
+inline constexpr int kUpArrowCode = 356;
+inline constexpr int kRightArrowCode = 357;
+inline constexpr int kDownArrowCode = 358;
+
 struct MousePosition {
   float x = 0.0f;  // -1 at the left edge, +1 at the right edge
   float y = 0.0f;  // +1 at the top edge, -1 at the bottom edge
 };
 
-extern unsigned char keyState[kKeyCodeCount];           // 1 while down
-extern unsigned char mouseButtonState[kMouseButtonCount];  // 1 while down
-extern MousePosition mousePosition;
+struct InputState {
+  unsigned char keyState[kKeyCodeCount] = {};              // 1 while down
+  unsigned char mouseButtonState[kMouseButtonCount] = {};  // 1 while down
+  MousePosition mousePosition;
+  // Optional hooks that receive the events as they happen; null by default.
+  void (*keyPressListener)(int code) = nullptr;
+  void (*keyReleaseListener)(int code) = nullptr;
+  void (*mouseMoveListener)(float dx, float dy) = nullptr;
+};
 
-// Optional hooks that receive the events as they happen; null by default.
-extern void (*keyPressListener)(int code);
-extern void (*keyReleaseListener)(int code);
-extern void (*mouseMoveListener)(float dx, float dy);
+extern InputState inputState;
 
 void OnKeyDown(unsigned char key, int x, int y);
 void OnKeyUp(unsigned char key, int x, int y);

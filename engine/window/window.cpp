@@ -10,6 +10,12 @@
 namespace Qel::Window {
 namespace {
 
+// The size asked of freeglut. Until the first reshape reports the real client
+// area, the metrics hold twice (half the requested size minus the border).
+constexpr int kRequestedWidth = 1920;
+constexpr int kRequestedHeight = 1080;
+static_assert(kRequestedWidth / 2 == 960 && kRequestedHeight / 2 == 540);
+
 // A fatal error stops the main loop; the program carries on to its end.
 void LeaveMainLoop() {
   // freeglut terminates the process when asked to leave before glutInit or
@@ -28,11 +34,11 @@ void Init(Engine::Callback cleanup, Engine::Callback display, Engine::Callback c
   glutInitContextFlags(GLUT_FORWARD_COMPATIBLE);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-  glutInitWindowSize(1920, 1080);
-  windowId = glutCreateWindow("Vaporvale");
-  windowWidth = (960 - glutGet(GLUT_WINDOW_BORDER_WIDTH)) * 2;
-  windowHeight = (540 - glutGet(GLUT_WINDOW_BORDER_WIDTH)) * 2;
-  if (windowId < 1) LogFatal("[Window::Init] Could not create a new rendering window.");
+  glutInitWindowSize(kRequestedWidth, kRequestedHeight);
+  windowMetrics.windowId = glutCreateWindow("Vaporvale");
+  windowMetrics.windowWidth = (kRequestedWidth / 2 - glutGet(GLUT_WINDOW_BORDER_WIDTH)) * 2;
+  windowMetrics.windowHeight = (kRequestedHeight / 2 - glutGet(GLUT_WINDOW_BORDER_WIDTH)) * 2;
+  if (windowMetrics.windowId < 1) LogFatal("[Window::Init] Could not create a new rendering window.");
   glutSetCursor(GLUT_CURSOR_LEFT_ARROW);
 
   glewExperimental = GL_TRUE;

@@ -4,16 +4,13 @@
 
 namespace Qel {
 
-int windowWidth = 800;
-int windowHeight = 600;
-float windowAspect = 4.0f / 3.0f;
-int windowId = 0;
+WindowMetrics windowMetrics;
 
 void OnReshape(int width, int height) {
-  windowWidth = width;
-  windowHeight = height;
+  windowMetrics.windowWidth = width;
+  windowMetrics.windowHeight = height;
   glViewport(0, 0, width, height);
-  if (height != 0) windowAspect = static_cast<float>(width) / static_cast<float>(height);
+  if (height != 0) windowMetrics.windowAspect = static_cast<float>(width) / static_cast<float>(height);
 }
 
 }  // namespace Qel

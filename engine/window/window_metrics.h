@@ -4,10 +4,14 @@
 
 namespace Qel {
 
-extern int windowWidth;     // 800 at load
-extern int windowHeight;    // 600 at load
-extern float windowAspect;  // windowWidth / windowHeight as of the last reshape
-extern int windowId;        // identifier from glutCreateWindow; 0 until then
+struct WindowMetrics {
+  int windowWidth = 800;
+  int windowHeight = 600;
+  float windowAspect = 4.0f / 3.0f;  // windowWidth / windowHeight as of the last reshape
+  int windowId = 0;                  // identifier from glutCreateWindow; 0 until then
+};
+
+extern WindowMetrics windowMetrics;
 
 // freeglut reshape callback: stores the size, sets the viewport and the aspect.
 // A height of 0 (a minimised window) keeps the previous aspect.

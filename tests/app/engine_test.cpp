@@ -36,17 +36,17 @@ TEST(Engine, ShutdownReleasesEverythingOnceAndASecondCallDoesNothing) {
   ASSERT_NE(Engine::context.activeCamera, nullptr);
   SceneFrame();  // one frame, so the shared framebuffer and the plane triangle exist
   ASSERT_NE(PlaneTriangle(), nullptr);
-  ASSERT_NE(RenderBuffer::Shared().framebufferId, 0u);
+  ASSERT_NE(RenderBuffer::Shared().framebuffer.Id(), 0u);
 
   CaptureStdout();
   Engine::Shutdown();
   const std::string shutdownLog = GetCapturedStdout();
   EXPECT_EQ(Engine::context.activeCamera, nullptr);
   EXPECT_EQ(PlaneTriangle(), nullptr);
-  EXPECT_EQ(textureAlphaProgram, nullptr);
-  EXPECT_EQ(constantColorProgram, nullptr);
-  EXPECT_EQ(RenderBuffer::Shared().framebufferId, 0u);
-  for (GLuint sampler : RenderState::Current().samplers) EXPECT_EQ(sampler, 0u);
+  EXPECT_EQ(helpers2D.textureAlphaProgram, nullptr);
+  EXPECT_EQ(helpers2D.constantColorProgram, nullptr);
+  EXPECT_EQ(RenderBuffer::Shared().framebuffer.Id(), 0u);
+  for (const SamplerName& sampler : RenderState::Current().samplers) EXPECT_EQ(sampler.Id(), 0u);
   EXPECT_EQ(UniformManager::BlockCount(), 0);
   EXPECT_EQ(DirectiveTree().root, nullptr);
   EXPECT_EQ(ResourceManager::Registry().Count(), 0u) << "every shader stage was released";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/matrix.h"
@@ -41,34 +42,33 @@ TEST_F(CameraTransformationTest, WritesTheActiveCameraIntoTheBlockImage) {
   camera.direction = Normalize(Vec3(0.3f, -0.2f, 0.9f));
   camera.up = Normalize(Cross(Normalize(Cross(camera.direction, Vec3(0, 1, 0))), camera.direction));
   camera.farPlane = 200.0f;
-  windowAspect = 1920.0f / 1080.0f;
+  windowMetrics.windowAspect = 1920.0f / 1080.0f;
 
   UpdateTransformation();
 
   const Vec3 right = Normalize(Cross(camera.direction, camera.up));
   const Matrix view = View(camera.position, Negate(camera.direction), camera.up, right);
-  const Matrix projection = Perspective(0.6f, windowAspect, 0.5f, 200.0f);
+  const Matrix projection = Perspective(0.6f, windowMetrics.windowAspect, 0.5f, 200.0f);
   const Matrix viewProjection = Multiply(view, projection);
-  namespace Offset = TransformationOffset;
-  ExpectBits(Offset::kView, view, "mView");
-  ExpectBits(Offset::kProjection, projection, "mProjection");
-  ExpectBits(Offset::kViewProjection, viewProjection, "mViewProjection");
-  ExpectBits(Offset::kInverseViewProjection, Inverse(viewProjection), "mInverseViewProjection");
-  ExpectBits(Offset::kCameraPos, camera.position, "vCameraPos");
-  ExpectBits(Offset::kCameraDir, camera.direction, "vCameraDir");
-  ExpectBits(Offset::kCameraUp, camera.up, "vCameraUp");
-  ExpectBits(Offset::kNearClipPlane, 0.5f, "fNearClipPlane");
-  ExpectBits(Offset::kFarClipPlane, 200.0f, "fFarClipPlane: the full far value");
+  ExpectBits(offsetof(TransformationBlock, mView), view, "mView");
+  ExpectBits(offsetof(TransformationBlock, mProjection), projection, "mProjection");
+  ExpectBits(offsetof(TransformationBlock, mViewProjection), viewProjection, "mViewProjection");
+  ExpectBits(offsetof(TransformationBlock, mInverseViewProjection), Inverse(viewProjection), "mInverseViewProjection");
+  ExpectBits(offsetof(TransformationBlock, vCameraPos), camera.position, "vCameraPos");
+  ExpectBits(offsetof(TransformationBlock, vCameraDir), camera.direction, "vCameraDir");
+  ExpectBits(offsetof(TransformationBlock, vCameraUp), camera.up, "vCameraUp");
+  ExpectBits(offsetof(TransformationBlock, fNearClipPlane), 0.5f, "fNearClipPlane");
+  ExpectBits(offsetof(TransformationBlock, fFarClipPlane), 200.0f, "fFarClipPlane: the full far value");
   EXPECT_TRUE(block().dirty);
   EXPECT_FALSE(UniformManager::GetBlock(kObjectBlock)->dirty);
 }
 
 TEST_F(CameraTransformationTest, ProjectionScaleFollowsTheFieldOfView) {
   FreeCamera camera;
-  windowAspect = 1.0f;
+  windowMetrics.windowAspect = 1.0f;
   UpdateTransformation();
   Matrix projection;
-  std::memcpy(projection.m, block().data + TransformationOffset::kProjection, sizeof projection.m);
+  std::memcpy(projection.m, block().data + offsetof(TransformationBlock, mProjection), sizeof projection.m);
   const float scale = 1.0f / std::tan(0.3f);
   EXPECT_FLOAT_EQ(projection.m[0], scale);
   EXPECT_FLOAT_EQ(projection.m[5], scale);

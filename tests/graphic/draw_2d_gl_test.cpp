@@ -101,12 +101,12 @@ class BoundTexture {
 void DrawFullTargetQuad(Shader* program) {
   program->SetUniform3f(0, 2.0f, 0.0f, -1.0f);
   program->SetUniform3f(1, 0.0f, 2.0f, -1.0f);
-  glBindVertexArray(quadVertexArray);
+  glBindVertexArray(helpers2D.quadVertexArray.Id());
   glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
 
 // Slot 2 of the texture program; Shader has no scalar float setter.
-void SetAlphaReference(GLfloat reference) { glUniform1f(textureAlphaProgram->locations[2], reference); }
+void SetAlphaReference(GLfloat reference) { glUniform1f(helpers2D.textureAlphaProgram->locations[2], reference); }
 
 // The 2D helpers as start-up makes them, on top of the uniform blocks; each
 // test ends with them destroyed as at shutdown.
@@ -127,7 +127,7 @@ class Draw2DTest : public ::testing::Test {
   }
   void TearDown() override {
     RenderState::ResetBindings();
-    if (textureAlphaProgram != nullptr || constantColorProgram != nullptr) {
+    if (helpers2D.textureAlphaProgram != nullptr || helpers2D.constantColorProgram != nullptr) {
       CaptureStdout();
       Destroy2DHelpers();
       GetCapturedStdout();
@@ -147,10 +147,10 @@ TEST_F(Draw2DTest, InitCompilesTheSharedVertexStageOnce) {
   EXPECT_EQ(initOut, loaded + "Draw 2D Transformation\n" + loaded + "Texture + Alpha test FS\n" + loaded +
                          "Const Copy Color FS\n");
   EXPECT_EQ(initErr, "");
-  ASSERT_NE(textureAlphaProgram, nullptr);
-  ASSERT_NE(constantColorProgram, nullptr);
-  EXPECT_EQ(textureAlphaProgram->vertexStage, constantColorProgram->vertexStage);
-  EXPECT_EQ(textureAlphaProgram->vertexStage->refCount, 2);
+  ASSERT_NE(helpers2D.textureAlphaProgram, nullptr);
+  ASSERT_NE(helpers2D.constantColorProgram, nullptr);
+  EXPECT_EQ(helpers2D.textureAlphaProgram->vertexStage, helpers2D.constantColorProgram->vertexStage);
+  EXPECT_EQ(helpers2D.textureAlphaProgram->vertexStage->refCount, 2);
 }
 
 TEST_F(Draw2DTest, SlotsHoldTheLocationsInListOrder) {
@@ -159,15 +159,15 @@ TEST_F(Draw2DTest, SlotsHoldTheLocationsInListOrder) {
     std::vector<const char*> names;
   };
   const Case cases[] = {
-      {textureAlphaProgram, {"vTransform2x3_1", "vTransform2x3_2", "u_fAlphaRef", "Texture0"}},
-      {constantColorProgram, {"vTransform2x3_1", "vTransform2x3_2", "vColor"}},
+      {helpers2D.textureAlphaProgram.get(), {"vTransform2x3_1", "vTransform2x3_2", "u_fAlphaRef", "Texture0"}},
+      {helpers2D.constantColorProgram.get(), {"vTransform2x3_1", "vTransform2x3_2", "vColor"}},
   };
   for (const Case& c : cases) {
     ASSERT_NE(c.program, nullptr);
     ASSERT_EQ(c.program->locationCount, static_cast<int>(c.names.size()));
     for (std::size_t slot = 0; slot < c.names.size(); ++slot) {
       SCOPED_TRACE(c.names[slot]);
-      const GLint location = glGetUniformLocation(c.program->programId, c.names[slot]);
+      const GLint location = glGetUniformLocation(c.program->ProgramId(), c.names[slot]);
       EXPECT_NE(location, -1);
       EXPECT_EQ(c.program->locations[slot], location);
     }
@@ -175,7 +175,7 @@ TEST_F(Draw2DTest, SlotsHoldTheLocationsInListOrder) {
 }
 
 TEST_F(Draw2DTest, QuadIsTheUnitSquareOnAttributeZero) {
-  glBindVertexArray(quadVertexArray);
+  glBindVertexArray(helpers2D.quadVertexArray.Id());
   GLint enabled = 0, size = 0, type = 0, normalized = 1, buffer = 0;
   glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
   glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
@@ -186,11 +186,11 @@ TEST_F(Draw2DTest, QuadIsTheUnitSquareOnAttributeZero) {
   EXPECT_EQ(size, 2);
   EXPECT_EQ(type, GL_FLOAT);
   EXPECT_EQ(normalized, GL_FALSE);
-  EXPECT_EQ(static_cast<GLuint>(buffer), quadBuffer);
+  EXPECT_EQ(static_cast<GLuint>(buffer), helpers2D.quadBuffer.Id());
 
   std::array<GLfloat, 8> vertices{};
   GLint usage = 0;
-  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, helpers2D.quadBuffer.Id());
   glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_USAGE, &usage);
   glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices.data());
   EXPECT_EQ(usage, GL_STATIC_DRAW);
@@ -201,10 +201,10 @@ TEST_F(Draw2DTest, ConstantColorProgramFillsTheViewport) {
   ColorTarget target;
   ASSERT_TRUE(target.Complete());
   target.Clear();
-  RenderState::UseShader(constantColorProgram);
+  RenderState::UseShader(helpers2D.constantColorProgram.get());
   const GLfloat color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
-  constantColorProgram->SetUniform4fv(2, color);
-  DrawFullTargetQuad(constantColorProgram);
+  helpers2D.constantColorProgram->SetUniform4fv(2, color);
+  DrawFullTargetQuad(helpers2D.constantColorProgram.get());
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   EXPECT_EQ(target.Read(), std::vector<Pixel>(kTargetSize * kTargetSize, Pixel{51, 102, 153, 255}));
 }
@@ -216,10 +216,10 @@ TEST_F(Draw2DTest, TextureCoordinatesRunFromBottomLeftToTopRight) {
   BoundTexture texture(2, 2, {bottomLeft, bottomRight, topLeft, topRight});
   ColorTarget target;
   target.Clear();
-  RenderState::UseShader(textureAlphaProgram);
-  textureAlphaProgram->SetUniform1i(3, 0);
+  RenderState::UseShader(helpers2D.textureAlphaProgram.get());
+  helpers2D.textureAlphaProgram->SetUniform1i(3, 0);
   SetAlphaReference(1.0f);
-  DrawFullTargetQuad(textureAlphaProgram);
+  DrawFullTargetQuad(helpers2D.textureAlphaProgram.get());
   const std::vector<Pixel> pixels = target.Read();
   const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * kTargetSize + x)]; };
   EXPECT_EQ(at(0, 0), bottomLeft);
@@ -241,30 +241,30 @@ TEST_F(Draw2DTest, AlphaTestKeepsAlphaEqualToTheReferenceAndDiscardsBelow) {
       {0, 0.5f, false},
   };
   ColorTarget target;
-  RenderState::UseShader(textureAlphaProgram);
-  textureAlphaProgram->SetUniform1i(3, 0);
+  RenderState::UseShader(helpers2D.textureAlphaProgram.get());
+  helpers2D.textureAlphaProgram->SetUniform1i(3, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "alpha " << int{c.alpha} << ", reference " << c.reference);
     const Pixel texel = {255, 128, 0, c.alpha};
     BoundTexture texture(1, 1, {texel});
     target.Clear();
     SetAlphaReference(c.reference);
-    DrawFullTargetQuad(textureAlphaProgram);
+    DrawFullTargetQuad(helpers2D.textureAlphaProgram.get());
     EXPECT_EQ(target.Read()[0], c.kept ? texel : kClearColor);
   }
 }
 
 TEST_F(Draw2DTest, DestroyReleasesTheQuadAndBothPrograms) {
-  const GLuint vertexArray = quadVertexArray, buffer = quadBuffer;
-  const GLuint vertexStageId = textureAlphaProgram->vertexStage->shaderId;
+  const GLuint vertexArray = helpers2D.quadVertexArray.Id(), buffer = helpers2D.quadBuffer.Id();
+  const GLuint vertexStageId = helpers2D.textureAlphaProgram->vertexStage->ShaderId();
   CaptureStdout();
   Destroy2DHelpers();
   // The constant colour program goes first, then the texture program, which
   // holds the last reference to the shared vertex stage.
   EXPECT_EQ(GetCapturedStdout(), Deleted(kConstantColorShader) + Deleted(kDraw2DTransformationShader) +
                                      Deleted(kTextureAlphaTestShader));
-  EXPECT_EQ(textureAlphaProgram, nullptr);
-  EXPECT_EQ(constantColorProgram, nullptr);
+  EXPECT_EQ(helpers2D.textureAlphaProgram, nullptr);
+  EXPECT_EQ(helpers2D.constantColorProgram, nullptr);
   EXPECT_EQ(glIsVertexArray(vertexArray), GL_FALSE);
   EXPECT_EQ(glIsBuffer(buffer), GL_FALSE);
   EXPECT_EQ(glIsShader(vertexStageId), GL_FALSE);

@@ -44,4 +44,14 @@ inline std::vector<std::string> CallTexts(const std::vector<GLCall>& calls) {
   return texts;
 }
 
+// As CallTexts, but glGen* and glDelete* calls keep only their count: the
+// array they write or read the names through is the engine's own business.
+inline std::vector<std::string> CallTextsWithoutNameArrays(std::vector<GLCall> calls) {
+  for (GLCall& call : calls) {
+    const bool passesNames = call.name.rfind("glGen", 0) == 0 || call.name.rfind("glDelete", 0) == 0;
+    if (passesNames && call.args.size() == 2) call.args.resize(1);
+  }
+  return CallTexts(calls);
+}
+
 }  // namespace Qel::Test

@@ -106,7 +106,7 @@ TEST_F(IndexBufferTest, DestructionDeletesTheBuffer) {
   auto* buffer = new IndexBuffer(3, 3);
   buffer->Add(0);
   buffer->Upload();
-  const GLuint bufferId = buffer->bufferId;
+  const GLuint bufferId = buffer->BufferId();
   delete buffer;
   EXPECT_FALSE(glIsBuffer(bufferId));
 }

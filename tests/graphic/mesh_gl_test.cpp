@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdint>
 #include <vector>
 
@@ -79,14 +81,14 @@ class OffscreenDrawTest : public testing::Test {
   }
 
   // A counter-clockwise quad over the left half of the target.
-  static Mesh* LeftHalfQuad() {
-    auto* vertices = new VertexBuffer(4, "pn");
+  static std::unique_ptr<Mesh> LeftHalfQuad() {
+    auto vertices = std::make_unique<VertexBuffer>(4, "pn");
     const float corners[4][6] = {
         {-1, -1, 0, 0, 0, 1}, {0, -1, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 1}, {-1, 1, 0, 0, 0, 1}};
     for (const auto& corner : corners) vertices->Add(corner);
-    auto* indices = new IndexBuffer(6, 4);
+    auto indices = std::make_unique<IndexBuffer>(6, 4);
     for (std::uint32_t index : {0u, 1u, 2u, 0u, 2u, 3u}) indices->Add(index);
-    return new Mesh(vertices, indices);
+    return std::make_unique<Mesh>(std::move(vertices), std::move(indices));
   }
 
   GLuint program = 0;
@@ -96,7 +98,7 @@ class OffscreenDrawTest : public testing::Test {
 };
 
 TEST_F(OffscreenDrawTest, MeshDrawUploadsAndDrawsEveryIndex) {
-  Mesh* mesh = LeftHalfQuad();
+  std::unique_ptr<Mesh> mesh = LeftHalfQuad();
   {
     GLCallLog log;
     mesh->Draw();
@@ -110,16 +112,15 @@ TEST_F(OffscreenDrawTest, MeshDrawUploadsAndDrawsEveryIndex) {
   EXPECT_TRUE(IsRed(3, 7));
   EXPECT_FALSE(IsRed(5, 4));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  delete mesh;
 }
 
 TEST_F(OffscreenDrawTest, UploadAndReleaseFreesBothStoresAndTheMeshStillDraws) {
-  Mesh* mesh = LeftHalfQuad();
+  std::unique_ptr<Mesh> mesh = LeftHalfQuad();
   mesh->UploadAndRelease();
   EXPECT_EQ(mesh->vertices->data, nullptr);
   EXPECT_EQ(mesh->indices->data, nullptr);
 
-  glBindBuffer(GL_ARRAY_BUFFER, mesh->vertices->bufferId);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh->vertices->BufferId());
   GLint size = -1;
   glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
   EXPECT_EQ(size, 4 * 24);
@@ -130,14 +131,13 @@ TEST_F(OffscreenDrawTest, UploadAndReleaseFreesBothStoresAndTheMeshStillDraws) {
     EXPECT_EQ(log.Count("glBufferData"), 0) << "nothing left to upload";
   }
   EXPECT_TRUE(IsRed(1, 1));
-  delete mesh;
 }
 
 TEST_F(OffscreenDrawTest, AMeshDrawnBeforeAnyAddUploadsZeroBytes) {
-  Mesh mesh(new VertexBuffer(4, "pn"), new IndexBuffer(6, 4));
+  Mesh mesh(std::make_unique<VertexBuffer>(4, "pn"), std::make_unique<IndexBuffer>(6, 4));
   mesh.Draw();
   GLint size = -1;
-  glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices->bufferId);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices->BufferId());
   glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
   EXPECT_EQ(size, 0);
   glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);

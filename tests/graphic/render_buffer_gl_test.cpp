@@ -39,6 +39,7 @@ using Graphic::Material::Texture;
 using Test::Address;
 using Test::Call;
 using Test::CallTexts;
+using Test::CallTextsWithoutNameArrays;
 using Test::GLCallLog;
 
 constexpr int kColour = 515;  // RGB, unsigned normalised
@@ -59,7 +60,7 @@ std::string Viewport(int width, int height) {
 
 std::string Attach(GLenum attachment, const RenderBuffer& buffer) {
   return Call("glFramebufferTexture2D", GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D,
-              static_cast<double>(buffer.GetTexture()->textureId), 0);
+              static_cast<double>(buffer.GetTexture()->TextureId()), 0);
 }
 
 std::string DrawBuffers() {
@@ -76,7 +77,7 @@ GLint GetInteger(GLenum name) {
 // What the shared framebuffer holds at an attachment (GL_NONE when nothing).
 GLint AttachedObjectType(GLenum attachment) {
   const GLint previous = GetInteger(GL_FRAMEBUFFER_BINDING);
-  glBindFramebuffer(GL_FRAMEBUFFER, RenderBuffer::Shared().framebufferId);
+  glBindFramebuffer(GL_FRAMEBUFFER, RenderBuffer::Shared().framebuffer.Id());
   GLint type = GL_NONE;
   glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -107,7 +108,7 @@ class RenderBufferTest : public testing::Test {
 TEST_F(RenderBufferTest, DepthThenColourPassAttachesOnceAndRestoresTheWindow) {
   std::unique_ptr<RenderBuffer> depth = MakeBuffer(64, 48, kDepth, 3);
   std::unique_ptr<RenderBuffer> colour = MakeBuffer(32, 16, kColour, 0);
-  const GLuint framebuffer = RenderBuffer::Shared().framebufferId;
+  const GLuint framebuffer = RenderBuffer::Shared().framebuffer.Id();
   ASSERT_NE(framebuffer, 0u);
 
   for (int pass = 0; pass < 2; ++pass) {
@@ -127,11 +128,11 @@ TEST_F(RenderBufferTest, DepthThenColourPassAttachesOnceAndRestoresTheWindow) {
     log.Clear();
     colour->FinishRenderTarget();
     EXPECT_EQ(CallTexts(log.Calls()),
-              (std::vector<std::string>{BindFramebuffer(0), Viewport(windowWidth, windowHeight)}));
+              (std::vector<std::string>{BindFramebuffer(0), Viewport(windowMetrics.windowWidth, windowMetrics.windowHeight)}));
     log.Clear();
     depth->FinishRenderTarget();
     EXPECT_EQ(CallTexts(log.Calls()),
-              (std::vector<std::string>{BindFramebuffer(0), Viewport(windowWidth, windowHeight)}));
+              (std::vector<std::string>{BindFramebuffer(0), Viewport(windowMetrics.windowWidth, windowMetrics.windowHeight)}));
     EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), 0);
   }
 }
@@ -197,7 +198,7 @@ TEST_F(RenderBufferTest, BufferDestroyedDuringAPassLeavesItAsIfFinished) {
   EXPECT_EQ(RenderBuffer::Shared().attached[0], nullptr);
   EXPECT_EQ(DrawList(), std::vector<GLenum>{GL_COLOR_ATTACHMENT1});
   EXPECT_EQ(AttachedObjectType(GL_COLOR_ATTACHMENT0), GL_NONE);
-  EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(RenderBuffer::Shared().framebufferId))
+  EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(RenderBuffer::Shared().framebuffer.Id()))
       << "the pass goes on";
   kept->FinishRenderTarget();
 }
@@ -252,8 +253,8 @@ TEST_F(RenderBufferTest, ClearedTargetsHoldTheClearValues) {
   }
   GLint viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[2], windowWidth);
-  EXPECT_EQ(viewport[3], windowHeight);
+  EXPECT_EQ(viewport[2], windowMetrics.windowWidth);
+  EXPECT_EQ(viewport[3], windowMetrics.windowHeight);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -288,23 +289,20 @@ TEST_F(RenderBufferTest, SharedFramebufferIsMadeOnceAndDeletedOnce) {
     GLCallLog log;
     std::unique_ptr<RenderBuffer> first = MakeBuffer(8, 8, kColour, 0);
     std::unique_ptr<RenderBuffer> second = MakeBuffer(8, 8, kColour, 0);
-    EXPECT_EQ(CallTexts(log.Named("glGenFramebuffers")),
-              std::vector<std::string>{Call("glGenFramebuffers", 1, Address(&RenderBuffer::Shared().framebufferId))});
+    EXPECT_EQ(log.Count("glGenFramebuffers"), 1) << "one framebuffer for all render buffers";
     first->UseAsRenderTarget(0);
     first->FinishRenderTarget();
   }
-  const GLuint framebuffer = RenderBuffer::Shared().framebufferId;
+  const GLuint framebuffer = RenderBuffer::Shared().framebuffer.Id();
   ASSERT_TRUE(glIsFramebuffer(framebuffer));
   {
     GLCallLog log;
     RenderBuffer::DeleteSharedFramebuffer();
-    EXPECT_EQ(
-        CallTexts(log.Calls()),
-        (std::vector<std::string>{BindFramebuffer(0),
-                                  Call("glDeleteFramebuffers", {1, Address(&RenderBuffer::Shared().framebufferId)})}));
+    EXPECT_EQ(CallTextsWithoutNameArrays(log.Calls()),
+              (std::vector<std::string>{BindFramebuffer(0), Call("glDeleteFramebuffers", 1)}));
   }
   EXPECT_FALSE(glIsFramebuffer(framebuffer));
-  EXPECT_EQ(RenderBuffer::Shared().framebufferId, 0u);
+  EXPECT_EQ(RenderBuffer::Shared().framebuffer.Id(), 0u);
   EXPECT_EQ(RenderBuffer::Shared().attached[0], nullptr);
 
   GLCallLog log;

@@ -17,9 +17,11 @@ namespace Qel::RenderState {
 namespace {
 
 using Graphic::Material::Texture;
+using Graphic::Material::TextureDesc;
 using Test::Address;
 using Test::Call;
 using Test::CallTexts;
+using Test::CallTextsWithoutNameArrays;
 using Test::GLCallLog;
 
 constexpr char kVertexSource[] = "#version 330\nvoid main() { gl_Position = vec4(0.0); }\n";
@@ -31,11 +33,16 @@ GLint GetInteger(GLenum name) {
   return value;
 }
 
-// A texture object with a GL name but no image: enough to bind.
-std::unique_ptr<Texture> MakeTexture(GLenum target) {
+// A 1 x 1 (x 1) texture without contents, loaded quietly; left unbound.
+std::unique_ptr<Texture> MakeTexture(int dimension) {
+  TextureDesc desc;
+  desc.levels = 1;
+  desc.dimension = dimension;
+  desc.format = 3;  // R, unsigned normalised, 8-bit
   auto texture = std::make_unique<Texture>();
-  glGenTextures(1, &texture->textureId);
-  texture->target = target;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(texture->Load(desc, "Bindable"));
+  testing::internal::GetCapturedStdout();
   return texture;
 }
 
@@ -126,16 +133,16 @@ TEST_F(RenderStateTest, BlendFuncCallsOnceWhenEitherFactorChanges) {
 TEST_F(RenderStateTest, UseShaderCallsOnlyForAnotherShader) {
   std::unique_ptr<Shader> shader(CreateShader(kVertexSource, kFragmentSource));
   ASSERT_NE(shader, nullptr);
-  ASSERT_NE(shader->programId, 0u);
+  ASSERT_NE(shader->ProgramId(), 0u);
   {
     GLCallLog log;
     UseShader(shader.get());
     UseShader(shader.get());
-    EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), static_cast<GLint>(shader->programId));
+    EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), static_cast<GLint>(shader->ProgramId()));
     UseShader(nullptr);
     UseShader(nullptr);
     EXPECT_EQ(CallTexts(log.Calls()), (std::vector<std::string>{
-                                          Call("glUseProgram", static_cast<double>(shader->programId)),
+                                          Call("glUseProgram", static_cast<double>(shader->ProgramId())),
                                           Call("glUseProgram", 0),
                                       }));
     EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), 0);
@@ -143,8 +150,8 @@ TEST_F(RenderStateTest, UseShaderCallsOnlyForAnotherShader) {
 }
 
 TEST_F(RenderStateTest, BindTextureSwitchesTheActiveUnitOnlyToBind) {
-  std::unique_ptr<Texture> first = MakeTexture(GL_TEXTURE_2D);
-  std::unique_ptr<Texture> second = MakeTexture(GL_TEXTURE_2D);
+  std::unique_ptr<Texture> first = MakeTexture(2);
+  std::unique_ptr<Texture> second = MakeTexture(2);
   BindTexture(0, first.get());
   BindTexture(1, second.get());
   {
@@ -158,17 +165,17 @@ TEST_F(RenderStateTest, BindTextureSwitchesTheActiveUnitOnlyToBind) {
     BindTexture(2, second.get());
     EXPECT_EQ(CallTexts(log.Calls()), (std::vector<std::string>{
                                           Call("glActiveTexture", GL_TEXTURE2),
-                                          Call("glBindTexture", GL_TEXTURE_2D, static_cast<double>(second->textureId)),
+                                          Call("glBindTexture", GL_TEXTURE_2D, static_cast<double>(second->TextureId())),
                                       }));
   }
   EXPECT_EQ(Current().activeUnit, 2u);
   EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
-  EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(second->textureId));
-  EXPECT_EQ(Current().texture[2], second->textureId);
+  EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(second->TextureId()));
+  EXPECT_EQ(Current().texture[2], second->TextureId());
 }
 
 TEST_F(RenderStateTest, NoTextureBindsNameZero) {
-  std::unique_ptr<Texture> texture = MakeTexture(GL_TEXTURE_2D);
+  std::unique_ptr<Texture> texture = MakeTexture(2);
   BindTexture(3, texture.get());
   GLCallLog log;
   BindTexture(3, nullptr);
@@ -179,7 +186,7 @@ TEST_F(RenderStateTest, NoTextureBindsNameZero) {
 }
 
 TEST_F(RenderStateTest, UnbindTextureUsesTheGivenTargetAndSkipsEmptyUnits) {
-  std::unique_ptr<Texture> volume = MakeTexture(GL_TEXTURE_3D);
+  std::unique_ptr<Texture> volume = MakeTexture(3);
   BindTexture(1, volume.get());
   GLCallLog log;
   UnbindTexture(1, GL_TEXTURE_3D);
@@ -191,8 +198,8 @@ TEST_F(RenderStateTest, UnbindTextureUsesTheGivenTargetAndSkipsEmptyUnits) {
 TEST_F(RenderStateTest, ResetBindingsClearsTexturesBuffersAndProgram) {
   std::unique_ptr<Shader> shader(CreateShader(kVertexSource, kFragmentSource));
   ASSERT_NE(shader, nullptr);
-  std::unique_ptr<Texture> first = MakeTexture(GL_TEXTURE_2D);
-  std::unique_ptr<Texture> second = MakeTexture(GL_TEXTURE_2D);
+  std::unique_ptr<Texture> first = MakeTexture(2);
+  std::unique_ptr<Texture> second = MakeTexture(2);
   GLuint uniformBuffer = 0;
   glGenBuffers(1, &uniformBuffer);
   BindTexture(0, first.get());
@@ -229,7 +236,7 @@ TEST_F(RenderStateTest, ResetBindingsClearsTexturesBuffersAndProgram) {
   GLCallLog log;
   UseShader(shader.get());
   EXPECT_EQ(CallTexts(log.Calls()),
-            std::vector<std::string>{Call("glUseProgram", static_cast<double>(shader->programId))});
+            std::vector<std::string>{Call("glUseProgram", static_cast<double>(shader->ProgramId()))});
   UseShader(nullptr);
   glDeleteBuffers(1, &uniformBuffer);
 }
@@ -261,10 +268,10 @@ TEST_F(RenderStateTest, InitTextureUnitsGeneratesAllSamplersBeforeSettingWrapsTh
   DeleteSamplers();
   GLCallLog log;
   InitTextureUnits();
-  const GLuint* samplers = Current().samplers;
+  GLuint samplers[kSamplerCount];
+  for (unsigned k = 0; k < kSamplerCount; ++k) samplers[k] = Current().samplers[k].Id();
 
-  std::vector<std::string> expected;
-  for (const GLuint& sampler : Current().samplers) expected.push_back(Call("glGenSamplers", 1, Address(&sampler)));
+  std::vector<std::string> expected(kSamplerCount, Call("glGenSamplers", 1));
   const GLenum wraps[3] = {GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE};
   for (unsigned k : {0, 3, 6, 1, 4, 7, 2, 5, 8}) {
     for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R}) {
@@ -279,7 +286,7 @@ TEST_F(RenderStateTest, InitTextureUnitsGeneratesAllSamplersBeforeSettingWrapsTh
     expected.push_back(
         Call("glSamplerParameteri", static_cast<double>(samplers[k]), GL_TEXTURE_MAG_FILTER, filters[k / 3][1]));
   }
-  EXPECT_EQ(CallTexts(log.Calls()), expected);
+  EXPECT_EQ(CallTextsWithoutNameArrays(log.Calls()), expected);
 }
 
 struct SamplerCase {
@@ -303,7 +310,7 @@ TEST_F(RenderStateTest, SamplersHoldTheirFilterAndWrapModes) {
   };
   for (const SamplerCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "sampler number " << c.number);
-    const GLuint sampler = Current().samplers[c.number - 1];
+    const GLuint sampler = Current().samplers[c.number - 1].Id();
     ASSERT_TRUE(glIsSampler(sampler));
     const auto parameter = [sampler](GLenum name) {
       GLint value = 0;
@@ -324,12 +331,12 @@ TEST_F(RenderStateTest, BindSamplerBindsTheNumberedSamplerWithoutSwitchingUnits)
     BindSampler(3, PointClamp);
     BindSampler(3, PointClamp);
     EXPECT_EQ(CallTexts(log.Calls()),
-              std::vector<std::string>{Call("glBindSampler", 3, static_cast<double>(Current().samplers[2]))});
+              std::vector<std::string>{Call("glBindSampler", 3, static_cast<double>(Current().samplers[2].Id()))});
   }
   EXPECT_EQ(Current().sampler[3], static_cast<unsigned>(PointClamp));
   EXPECT_EQ(Current().activeUnit, 0u);
   SetActiveUnit(3);
-  EXPECT_EQ(GetInteger(GL_SAMPLER_BINDING), static_cast<GLint>(Current().samplers[2]));
+  EXPECT_EQ(GetInteger(GL_SAMPLER_BINDING), static_cast<GLint>(Current().samplers[2].Id()));
 
   GLCallLog log;
   BindSampler(3, NoSampler);
@@ -339,17 +346,17 @@ TEST_F(RenderStateTest, BindSamplerBindsTheNumberedSamplerWithoutSwitchingUnits)
 
 TEST_F(RenderStateTest, DeleteSamplersDeletesEachOnceInSlotOrder) {
   GLuint names[kSamplerCount];
-  std::copy(std::begin(Current().samplers), std::end(Current().samplers), names);
+  for (unsigned k = 0; k < kSamplerCount; ++k) names[k] = Current().samplers[k].Id();
   BindSampler(2, BilinearRepeat);
   {
     GLCallLog log;
     DeleteSamplers();
-    std::vector<std::string> expected;
-    for (const GLuint& slot : Current().samplers) expected.push_back(Call("glDeleteSamplers", 1, Address(&slot)));
-    EXPECT_EQ(CallTexts(log.Calls()), expected);
+    EXPECT_EQ(CallTextsWithoutNameArrays(log.Calls()),
+              std::vector<std::string>(kSamplerCount, Call("glDeleteSamplers", 1)));
+    EXPECT_EQ(log.Count("glDeleteSamplers"), static_cast<int>(kSamplerCount));
   }
   for (GLuint name : names) EXPECT_FALSE(glIsSampler(name)) << name;
-  for (GLuint slot : Current().samplers) EXPECT_EQ(slot, 0u);
+  for (const SamplerName& slot : Current().samplers) EXPECT_EQ(slot.Id(), 0u);
   EXPECT_EQ(Current().sampler[2], static_cast<unsigned>(NoSampler)) << "a deleted sampler is no longer bound";
 
   GLCallLog log;

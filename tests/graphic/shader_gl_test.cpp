@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,19 +67,19 @@ class ShaderTest : public ::testing::Test {
   }
 
   // Creates a program, capturing the console.
-  Shader* Create(const char* vertex, const char* fragment) {
+  std::unique_ptr<Shader> Create(const char* vertex, const char* fragment) {
     CaptureStdout();
     CaptureStderr();
-    Shader* shader = CreateShader(vertex, fragment);
+    std::unique_ptr<Shader> shader = CreateShader(vertex, fragment);
     out = GetCapturedStdout();
     err = GetCapturedStderr();
     return shader;
   }
 
   // Destroys a program, capturing standard output.
-  std::string Destroy(Shader* shader) {
+  std::string Destroy(std::unique_ptr<Shader>& shader) {
     CaptureStdout();
-    delete shader;
+    shader.reset();
     return GetCapturedStdout();
   }
 
@@ -88,18 +89,18 @@ class ShaderTest : public ::testing::Test {
 };
 
 TEST_F(ShaderTest, ProgramsShareAVertexStageCompiledOnce) {
-  Shader* red = Create(kSharedVertex, kRedFragment);
+  std::unique_ptr<Shader> red = Create(kSharedVertex, kRedFragment);
   EXPECT_EQ(out, kLoaded + "Shared VS\n" + kLoaded + "Red FS\n");
   EXPECT_EQ(err, "");
   ASSERT_NE(red, nullptr);
-  EXPECT_NE(red->programId, 0u);
-  EXPECT_EQ(ProgramParameter(red->programId, GL_LINK_STATUS), GL_TRUE);
+  EXPECT_NE(red->ProgramId(), 0u);
+  EXPECT_EQ(ProgramParameter(red->ProgramId(), GL_LINK_STATUS), GL_TRUE);
   EXPECT_TRUE(red->IsUsable());
   EXPECT_EQ(red->geometryStage, nullptr);
   EXPECT_EQ(red->locations, nullptr);
 
   GLCallLog log;
-  Shader* green = Create(kSharedVertex, kGreenFragment);
+  std::unique_ptr<Shader> green = Create(kSharedVertex, kGreenFragment);
   EXPECT_EQ(out, kLoaded + "Green FS\n");
   EXPECT_EQ(log.Count("glCreateShader"), 1);
   ASSERT_NE(green, nullptr);
@@ -109,7 +110,7 @@ TEST_F(ShaderTest, ProgramsShareAVertexStageCompiledOnce) {
   EXPECT_EQ(Registry().FindString(kSharedVertex), vertex->entry);
   EXPECT_EQ(vertex->keepAlive, 0);
 
-  const GLuint vertexId = vertex->shaderId;
+  const GLuint vertexId = vertex->ShaderId();
   EXPECT_EQ(Destroy(red), Deleted(kRedFragment));
   EXPECT_EQ(vertex->refCount, 1);
   EXPECT_EQ(glIsShader(vertexId), GL_TRUE);
@@ -120,9 +121,9 @@ TEST_F(ShaderTest, ProgramsShareAVertexStageCompiledOnce) {
 }
 
 TEST_F(ShaderTest, DestructionReleasesTheStagesAndDeletesTheProgram) {
-  Shader* shader = Create(kSharedVertex, kRedFragment);
+  std::unique_ptr<Shader> shader = Create(kSharedVertex, kRedFragment);
   ASSERT_NE(shader, nullptr);
-  const GLuint programId = shader->programId;
+  const GLuint programId = shader->ProgramId();
   GLCallLog log;
   Destroy(shader);
   const std::vector<std::string> programCalls = CallTexts(log.Named("glUseProgram"));
@@ -132,31 +133,51 @@ TEST_F(ShaderTest, DestructionReleasesTheStagesAndDeletesTheProgram) {
   EXPECT_EQ(log.Count("glDeleteShader"), 2);
 }
 
+TEST_F(ShaderTest, DestroyingTheCurrentProgramLeavesTheCacheWithoutOne) {
+  std::unique_ptr<Shader> first = Create(kSharedVertex, kRedFragment);
+  std::unique_ptr<Shader> second = Create(kSharedVertex, kRedFragment);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  RenderState::UseShader(first.get());
+  Destroy(first);
+  EXPECT_EQ(RenderState::Current().shader, nullptr) << "no cached pointer to a deleted program";
+  GLint current = -1;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  EXPECT_EQ(current, 0);
+
+  // The next program is made current for real, not skipped as if it already were.
+  GLCallLog log;
+  RenderState::UseShader(second.get());
+  EXPECT_EQ(CallTexts(log.Calls()),
+            std::vector<std::string>{Call("glUseProgram", static_cast<double>(second->ProgramId()))});
+  Destroy(second);
+}
+
 TEST_F(ShaderTest, LinkFailureIsReportedAndTheProgramKept) {
   // Both stages compile; the fragment stage has no main function.
   const char noMain[] = "#version 330\n#name No Main FS\nout vec4 fs_out_Color;void helper(void){fs_out_Color = vec4(1.0);}";
-  Shader* shader = Create(kSharedVertex, noMain);
+  std::unique_ptr<Shader> shader = Create(kSharedVertex, noMain);
   ASSERT_NE(shader, nullptr);
   const std::string header = "Error: [Shader::Link] Failed to build shader program:\n";
   ASSERT_GT(err.size(), header.size() + 3);
   EXPECT_EQ(err.substr(0, header.size()), header);
   EXPECT_EQ(err.substr(err.size() - 3), "\n\n\n");
-  EXPECT_NE(shader->programId, 0u);
-  EXPECT_EQ(ProgramParameter(shader->programId, GL_LINK_STATUS), GL_FALSE);
+  EXPECT_NE(shader->ProgramId(), 0u);
+  EXPECT_EQ(ProgramParameter(shader->ProgramId(), GL_LINK_STATUS), GL_FALSE);
   EXPECT_FALSE(shader->IsUsable()) << "drawing with it would raise OpenGL errors every frame";
   Destroy(shader);
 }
 
 TEST_F(ShaderTest, MissingStageGivesNullAndReleasesTheOtherStage) {
   const std::string missing = "/nonexistent/shader/missing.frag";
-  Shader* shader = Create(kSharedVertex, missing.c_str());
+  std::unique_ptr<Shader> shader = Create(kSharedVertex, missing.c_str());
   EXPECT_EQ(shader, nullptr);
   EXPECT_EQ(err, "Error: [SingleShader::SingleShader] Could not open shader file: " + missing + "\n");
   // The vertex stage was compiled and registered, then given back.
   EXPECT_EQ(out, kLoaded + "Shared VS\n" + Deleted(kSharedVertex));
 
   // A stage shared with a living program only loses the failed program's reference.
-  Shader* living = Create(kSharedVertex, kRedFragment);
+  std::unique_ptr<Shader> living = Create(kSharedVertex, kRedFragment);
   ASSERT_NE(living, nullptr);
   EXPECT_EQ(Create(kSharedVertex, missing.c_str()), nullptr);
   EXPECT_EQ(out, "");
@@ -165,9 +186,9 @@ TEST_F(ShaderTest, MissingStageGivesNullAndReleasesTheOtherStage) {
 }
 
 TEST_F(ShaderTest, UniformLocationsAreKeptInSlotOrder) {
-  Shader* shader = Create(kSharedVertex, kUniformsFragment);
+  std::unique_ptr<Shader> shader = Create(kSharedVertex, kUniformsFragment);
   ASSERT_NE(shader, nullptr);
-  const GLuint program = shader->programId;
+  const GLuint program = shader->ProgramId();
 
   CaptureStderr();
   shader->GetUniformLocations(4, "uC", "uA", "uNotUsed", "uB");
@@ -185,23 +206,19 @@ TEST_F(ShaderTest, UniformLocationsAreKeptInSlotOrder) {
   Destroy(shader);
 }
 
-TEST_F(ShaderTest, LocationLookupOnAnInvalidProgramReportsTheError) {
-  Shader* shader = Create(kSharedVertex, kUniformsFragment);
-  ASSERT_NE(shader, nullptr);
-  const GLuint program = shader->programId;
-  shader->programId = 0xFFFF;  // no such program
+TEST_F(ShaderTest, LocationLookupWithoutAProgramReportsTheError) {
+  const Shader shader(nullptr, nullptr, nullptr);  // no stages: no program, name 0
+  ASSERT_EQ(shader.ProgramId(), 0u);
   CaptureStderr();
-  EXPECT_EQ(shader->GetUniformLocation("uA"), -1);
+  EXPECT_EQ(shader.GetUniformLocation("uA"), -1);
   EXPECT_EQ(GetCapturedStderr(),
-            "Error: [Shader::GetUniformLocation] Could not find uniform location uA in shader 65535: invalid value\n");
-  shader->programId = program;
-  Destroy(shader);
+            "Error: [Shader::GetUniformLocation] Could not find uniform location uA in shader 0: invalid value\n");
 }
 
 TEST_F(ShaderTest, SettersUseTheSlotListOrTheSlotItself) {
-  Shader* shader = Create(kSharedVertex, kUniformsFragment);
+  std::unique_ptr<Shader> shader = Create(kSharedVertex, kUniformsFragment);
   ASSERT_NE(shader, nullptr);
-  RenderState::UseShader(shader);
+  RenderState::UseShader(shader.get());
   const GLfloat values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
   const double valuesAddress = Qel::Test::Address(values);
   const auto setAll = [&](int slot) {
@@ -275,10 +292,10 @@ TEST_F(ShaderBlockTest, DeclaredBlocksAreBoundToTheirTablePositions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vertex);
     GLCallLog log;
-    Shader* shader = Create(c.vertex, kRedFragment);
+    std::unique_ptr<Shader> shader = Create(c.vertex, kRedFragment);
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(err, "");
-    const GLuint program = shader->programId;
+    const GLuint program = shader->ProgramId();
     EXPECT_EQ(log.Count("glGetUniformBlockIndex"), 3);
     std::vector<std::string> expectedCalls;
     for (const auto& [name, binding] : c.bindings) {

@@ -94,9 +94,9 @@ TEST_F(SingleShaderTest, CompilesTextUnderItsNameOrAsDirectLoaded) {
     const Loaded loaded = Load(c.source.c_str(), GL_VERTEX_SHADER);
     EXPECT_EQ(loaded.out, kLoaded + c.shownName + "\n");
     EXPECT_EQ(loaded.err, "");
-    ASSERT_NE(loaded.stage->shaderId, 0u);
-    EXPECT_EQ(ShaderParameter(loaded.stage->shaderId, GL_SHADER_TYPE), GL_VERTEX_SHADER);
-    EXPECT_EQ(ShaderParameter(loaded.stage->shaderId, GL_COMPILE_STATUS), GL_TRUE);
+    ASSERT_NE(loaded.stage->ShaderId(), 0u);
+    EXPECT_EQ(ShaderParameter(loaded.stage->ShaderId(), GL_SHADER_TYPE), GL_VERTEX_SHADER);
+    EXPECT_EQ(ShaderParameter(loaded.stage->ShaderId(), GL_COMPILE_STATUS), GL_TRUE);
     EXPECT_EQ(loaded.stage->GetResourceType(), 1);
     EXPECT_EQ(loaded.stage->refCount, 1);
     EXPECT_EQ(loaded.stage->entry, nullptr);
@@ -111,15 +111,15 @@ TEST_F(SingleShaderTest, CompilesAFileWithItsDirectivesExpanded) {
   const Loaded fromNamed = Load(named.c_str(), GL_FRAGMENT_SHADER);
   EXPECT_EQ(fromNamed.out, kLoaded + "Sky\n");
   EXPECT_EQ(fromNamed.err, "");
-  ASSERT_NE(fromNamed.stage->shaderId, 0u);
-  EXPECT_EQ(ShaderParameter(fromNamed.stage->shaderId, GL_SHADER_TYPE), GL_FRAGMENT_SHADER);
-  EXPECT_EQ(ShaderSource(fromNamed.stage->shaderId),
+  ASSERT_NE(fromNamed.stage->ShaderId(), 0u);
+  EXPECT_EQ(ShaderParameter(fromNamed.stage->ShaderId(), GL_SHADER_TYPE), GL_FRAGMENT_SHADER);
+  EXPECT_EQ(ShaderSource(fromNamed.stage->ShaderId()),
             "#version 330\n// Sky\n" + std::string(kUniformDeclarations) + "\n" + body);
 
   // Without a "#name" line the path names the shader.
   const Loaded fromUnnamed = Load(unnamed.c_str(), GL_FRAGMENT_SHADER);
   EXPECT_EQ(fromUnnamed.out, kLoaded + unnamed + "\n");
-  EXPECT_NE(fromUnnamed.stage->shaderId, 0u);
+  EXPECT_NE(fromUnnamed.stage->ShaderId(), 0u);
 }
 
 TEST_F(SingleShaderTest, BuiltInTextsCompileUnderTheirNames) {
@@ -148,8 +148,8 @@ TEST_F(SingleShaderTest, CompileFailureIsReportedWithTheLogAndKeepsTheObject) {
   ASSERT_GT(loaded.err.size(), header.size() + 1);
   EXPECT_EQ(loaded.err.substr(0, header.size()), header);
   EXPECT_NE(loaded.err.find("undeclaredValue"), std::string::npos) << loaded.err;
-  ASSERT_NE(loaded.stage->shaderId, 0u);
-  EXPECT_EQ(ShaderParameter(loaded.stage->shaderId, GL_COMPILE_STATUS), GL_FALSE);
+  ASSERT_NE(loaded.stage->ShaderId(), 0u);
+  EXPECT_EQ(ShaderParameter(loaded.stage->ShaderId(), GL_COMPILE_STATUS), GL_FALSE);
 }
 
 TEST_F(SingleShaderTest, StringsThatYieldNoTextLeaveTheStageEmpty) {
@@ -169,14 +169,14 @@ TEST_F(SingleShaderTest, StringsThatYieldNoTextLeaveTheStageEmpty) {
     const Loaded loaded = Load(c.sourceOrPath, GL_VERTEX_SHADER);
     EXPECT_EQ(loaded.out, "");
     EXPECT_EQ(loaded.err, c.err);
-    EXPECT_EQ(loaded.stage->shaderId, 0u);
+    EXPECT_EQ(loaded.stage->ShaderId(), 0u);
     EXPECT_EQ(log.Count("glCreateShader"), 0);
   }
 }
 
 TEST_F(SingleShaderTest, DestructionDeletesTheShaderObject) {
   const Loaded loaded = Load(kVertexText, GL_VERTEX_SHADER);
-  const GLuint shaderId = loaded.stage->shaderId;
+  const GLuint shaderId = loaded.stage->ShaderId();
   stages.clear();
   Qel::Test::GLCallLog log;
   delete loaded.stage;

@@ -21,6 +21,7 @@ namespace {
 using Test::Address;
 using Test::Call;
 using Test::CallTexts;
+using Test::CallTextsWithoutNameArrays;
 using Test::GLCallLog;
 
 // A level block filled with a byte pattern, owned by the descriptor once handed over.
@@ -78,16 +79,17 @@ TEST_F(TextureTest, VolumeWithGeneratedMipmapsUploadsLevelZeroOnly) {
   Texture texture;
   GLCallLog log;
   ASSERT_TRUE(Load(texture, desc, "Cloud Noise"));
-  EXPECT_EQ(CallTexts(log.Calls()), (std::vector<std::string>{
-                                        Call("glGenTextures", 1, Address(&texture.textureId)),
-                                        Call("glBindTexture", GL_TEXTURE_3D, static_cast<double>(texture.textureId)),
-                                        Call("glTexParameteri", GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR),
-                                        Call("glTexParameteri", GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST),
-                                        Call("glTexImage3D", GL_TEXTURE_3D, 0, GL_R8, kWidth, kHeight, kDepth, 0,
-                                             GL_RED, GL_UNSIGNED_BYTE, Address(desc.data[0])),
-                                        Call("glGenerateMipmap", GL_TEXTURE_3D),
-                                        Call("glBindTexture", GL_TEXTURE_3D, 0),
-                                    }));
+  EXPECT_EQ(CallTextsWithoutNameArrays(log.Calls()),
+            (std::vector<std::string>{
+                 Call("glGenTextures", 1),
+                 Call("glBindTexture", GL_TEXTURE_3D, static_cast<double>(texture.TextureId())),
+                 Call("glTexParameteri", GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR),
+                 Call("glTexParameteri", GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST),
+                 Call("glTexImage3D", GL_TEXTURE_3D, 0, GL_R8, kWidth, kHeight, kDepth, 0,
+                      GL_RED, GL_UNSIGNED_BYTE, Address(desc.data[0])),
+                 Call("glGenerateMipmap", GL_TEXTURE_3D),
+                 Call("glBindTexture", GL_TEXTURE_3D, 0),
+             }));
   EXPECT_EQ(out, "Info: [Texture::Load] Successfully loaded raw texture: Cloud Noise\n");
   EXPECT_EQ(err, "");
   EXPECT_EQ(RenderState::Current().texture[0], 0u) << "left unbound";
@@ -176,7 +178,7 @@ TEST_F(TextureTest, FormatWithoutInternalFormatFailsWithTheErrorLine) {
   }
   EXPECT_EQ(possibleLines.count(err), 1u) << err;
   EXPECT_EQ(out, "");
-  EXPECT_NE(texture.textureId, 0u) << "the GL name stays with the texture";
+  EXPECT_NE(texture.TextureId(), 0u) << "the GL name stays with the texture";
   EXPECT_EQ(RenderState::Current().texture[0], 0u);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -187,7 +189,7 @@ TEST_F(TextureTest, DestroyingDeletesTheGLTextureAndForgetsItsBindings) {
   desc.levels = 1;
   auto* texture = new Texture();
   ASSERT_TRUE(Load(*texture, desc, "Short-lived"));
-  const GLuint name = texture->textureId;
+  const GLuint name = texture->TextureId();
   RenderState::BindTexture(2, texture);
   ASSERT_EQ(RenderState::Current().texture[2], name);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,8 +86,8 @@ TEST_F(UniformManagerTest, InitReportsTheLimitsAndCreatesTheThreeBlocks) {
     EXPECT_NE(block.data, nullptr) << block.name;
     GLint bound = 0;
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, i, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), block.bufferId) << "binding point " << i;
-    glBindBuffer(GL_UNIFORM_BUFFER, block.bufferId);
+    EXPECT_EQ(static_cast<GLuint>(bound), block.BufferId()) << "binding point " << i;
+    glBindBuffer(GL_UNIFORM_BUFFER, block.BufferId());
     GLint bufferSize = 0;
     glGetBufferParameteriv(GL_UNIFORM_BUFFER, GL_BUFFER_SIZE, &bufferSize);
     EXPECT_EQ(bufferSize, maxBlockSize) << block.name;
@@ -98,8 +99,8 @@ TEST_F(UniformManagerTest, InitReportsTheLimitsAndCreatesTheThreeBlocks) {
 TEST_F(UniformManagerTest, WorldMatrixDerivesTheOtherObjectMatricesFromTheCameraImage) {
   const Matrix view = Multiply(Rotation(Vec3{0.0f, 1.0f, 0.0f}, 0.7f), Translation(Vec3{3.0f, -2.0f, 5.0f}));
   const Matrix projection = Perspective(0.6f, 1.5f, 0.5f, 200.0f);
-  WriteMatrix(Block(kTransformationBlock), TransformationOffset::kView, view);
-  WriteMatrix(Block(kTransformationBlock), TransformationOffset::kProjection, projection);
+  WriteMatrix(Block(kTransformationBlock), offsetof(TransformationBlock, mView), view);
+  WriteMatrix(Block(kTransformationBlock), offsetof(TransformationBlock, mProjection), projection);
 
   const Matrix worlds[] = {Identity(), Multiply(Translation(Vec3{1.0f, 2.0f, 3.0f}),
                                                 Rotation(Vec3{1.0f, 0.0f, 0.0f}, -0.3f))};
@@ -121,8 +122,8 @@ TEST_F(UniformManagerTest, WorldMatrixDerivesTheOtherObjectMatricesFromTheCamera
 
 TEST_F(UniformManagerTest, IdentityWorldCopiesTheViewIntoWorldView) {
   const Matrix view = Multiply(Rotation(Vec3{0.0f, 0.0f, 1.0f}, 1.1f), Translation(Vec3{-4.0f, 0.5f, 2.0f}));
-  WriteMatrix(Block(kTransformationBlock), TransformationOffset::kView, view);
-  WriteMatrix(Block(kTransformationBlock), TransformationOffset::kProjection, Identity());
+  WriteMatrix(Block(kTransformationBlock), offsetof(TransformationBlock, mView), view);
+  WriteMatrix(Block(kTransformationBlock), offsetof(TransformationBlock, mProjection), Identity());
   UniformManager::SetMatrix(kWorldMatrixHandle, Identity());
   const Matrix worldView = ReadMatrix(Block(kObjectBlock), 64);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(worldView.m[i], view.m[i]) << "element " << i;
@@ -138,7 +139,7 @@ TEST_F(UniformManagerTest, OtherHandlesWriteOnlyTheAddressedMatrix) {
   const Matrix matrix = Translation(Vec3{7.0f, 8.0f, 9.0f});
   UniformManager::SetMatrix((1u << 24) | 32, matrix);
 
-  ExpectSameBits(ReadMatrix(transformation, TransformationOffset::kViewProjection), matrix, "mViewProjection");
+  ExpectSameBits(ReadMatrix(transformation, offsetof(TransformationBlock, mViewProjection)), matrix, "mViewProjection");
   const std::vector<unsigned char> zeros(64, 0);
   EXPECT_EQ(std::memcmp(transformation.data + 64, zeros.data(), 64), 0) << "bytes before 128 untouched";
   EXPECT_EQ(std::memcmp(transformation.data + 192, zeros.data(), 64), 0) << "bytes from 192 untouched";
@@ -164,8 +165,8 @@ TEST_F(UniformManagerTest, CommitUploadsTheUsedSizeOfEachDirtyBlockAndBindsOnlyO
     UniformManager::CommitChanges();
     const std::vector<GLCall> binds = log.Named("glBindBuffer");
     ASSERT_EQ(binds.size(), 2u);
-    EXPECT_EQ(binds[0].args, (std::vector<double>{GL_UNIFORM_BUFFER, double(transformation.bufferId)}));
-    EXPECT_EQ(binds[1].args, (std::vector<double>{GL_UNIFORM_BUFFER, double(object.bufferId)}));
+    EXPECT_EQ(binds[0].args, (std::vector<double>{GL_UNIFORM_BUFFER, double(transformation.BufferId())}));
+    EXPECT_EQ(binds[1].args, (std::vector<double>{GL_UNIFORM_BUFFER, double(object.BufferId())}));
     const std::vector<GLCall> uploads = log.Named("glBufferSubData");
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_EQ(uploads[0].args[2], 304.0);
@@ -175,7 +176,7 @@ TEST_F(UniformManagerTest, CommitUploadsTheUsedSizeOfEachDirtyBlockAndBindsOnlyO
   }
   EXPECT_FALSE(transformation.dirty);
   EXPECT_FALSE(object.dirty);
-  EXPECT_EQ(RenderState::Current().uniformBuffer, object.bufferId);
+  EXPECT_EQ(RenderState::Current().uniformBuffer, object.BufferId());
 
   std::vector<unsigned char> uploaded(object.size);
   glGetBufferSubData(GL_UNIFORM_BUFFER, 0, object.size, uploaded.data());
@@ -231,7 +232,7 @@ TEST_F(UniformManagerTest, AnOversizedBlockUploadsNoMoreThanItsCapacity) {
 
 TEST_F(UniformManagerTest, DestroyDeletesTheBuffersAndASecondDestroyDoesNothing) {
   std::vector<GLuint> buffers;
-  for (int i = 0; i < UniformManager::BlockCount(); ++i) buffers.push_back(Block(i).bufferId);
+  for (int i = 0; i < UniformManager::BlockCount(); ++i) buffers.push_back(Block(i).BufferId());
 
   UniformManager::Destroy();
   EXPECT_EQ(UniformManager::BlockCount(), 0);

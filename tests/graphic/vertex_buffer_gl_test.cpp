@@ -79,7 +79,7 @@ TEST_P(VertexAttributeSetupTest, VertexArrayHoldsTheDeclaredAttributes) {
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
   EXPECT_EQ(bound, 0) << "array buffer unbound after construction";
 
-  glBindVertexArray(buffer.vertexArrayId);
+  glBindVertexArray(buffer.VertexArrayId());
   std::vector<bool> declared(kCheckedLocations, false);
   for (const ExpectedAttribute& a : c.attributes) {
     declared[a.location] = true;
@@ -90,7 +90,7 @@ TEST_P(VertexAttributeSetupTest, VertexArrayHoldsTheDeclaredAttributes) {
     EXPECT_EQ(AttributeState(a.location, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), a.normalized);
     EXPECT_EQ(AttributeState(a.location, GL_VERTEX_ATTRIB_ARRAY_STRIDE), a.stride);
     EXPECT_EQ(AttributeState(a.location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING),
-              static_cast<GLint>(buffer.bufferId));
+              static_cast<GLint>(buffer.BufferId()));
     EXPECT_EQ(AttributeOffset(a.location), a.offset);
   }
   for (GLuint location = 0; location < kCheckedLocations; ++location) {
@@ -140,7 +140,7 @@ TEST_F(VertexBufferTest, OnlyANinthColorIsReported) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Error: [VertexBuffer::VertexBuffer] Too many 'c' in vertex declaration. The maximum number of color "
             "binding points is 8!\n");
-  glBindVertexArray(nine.vertexArrayId);
+  glBindVertexArray(nine.VertexArrayId());
   EXPECT_EQ(AttributeState(11, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_TRUE) << "the ninth colour still gets a location";
   EXPECT_EQ(AttributeState(11, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_UNSIGNED_BYTE);
   EXPECT_EQ(AttributeOffset(11), 32u);
@@ -203,7 +203,7 @@ TEST_F(VertexBufferTest, UploadSendsOnlyTheFilledPartAndStaysBound) {
   EXPECT_FALSE(buffer.dirty);
   GLint bound = 0;
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-  EXPECT_EQ(static_cast<GLuint>(bound), buffer.bufferId);
+  EXPECT_EQ(static_cast<GLuint>(bound), buffer.BufferId());
   EXPECT_EQ(BoundBufferSize(GL_ARRAY_BUFFER), 72);
   float uploaded[3][6] = {};
   glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof uploaded, uploaded);
@@ -270,8 +270,8 @@ TEST_F(VertexBufferTest, AddSplitsAVertexAcrossItsStreams) {
 
 TEST_F(VertexBufferTest, DestructionDeletesTheBufferAndTheVertexArray) {
   auto* buffer = new VertexBuffer(4, "pn");
-  const GLuint bufferId = buffer->bufferId;
-  const GLuint vertexArrayId = buffer->vertexArrayId;
+  const GLuint bufferId = buffer->BufferId();
+  const GLuint vertexArrayId = buffer->VertexArrayId();
   EXPECT_TRUE(glIsVertexArray(vertexArrayId));
   GLCallLog log;
   delete buffer;  // store never released: freed here (checked under valgrind)

@@ -21,13 +21,13 @@ using testing::internal::GetCapturedStdout;
 
 TEST(CloudNoiseVolume, UploadedTexelsMatchTheReferenceByteForByte) {
   CaptureStdout();
-  std::unique_ptr<Graphic::Material::Texture> volume(BuildCloudNoiseVolume());
+  std::unique_ptr<Graphic::Material::Texture> volume = BuildCloudNoiseVolume();
   EXPECT_EQ(GetCapturedStdout(), "Info: [Texture::Load] Successfully loaded raw texture: Cloud Noise\n");
   ASSERT_NE(volume, nullptr);
   EXPECT_EQ(volume->target, static_cast<GLenum>(GL_TEXTURE_3D));
 
   std::vector<unsigned char> texels(kCloudVolumeBytes);
-  glBindTexture(GL_TEXTURE_3D, volume->textureId);
+  glBindTexture(GL_TEXTURE_3D, volume->TextureId());
   GLint internalFormat = 0, maxLevel = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

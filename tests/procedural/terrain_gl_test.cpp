@@ -58,7 +58,7 @@ class TerrainBuildTest : public testing::TestWithParam<SimdPath> {
 
 TEST_P(TerrainBuildTest, UploadedMeshMatchesTheReferenceBitForBit) {
   CaptureStdout();
-  std::unique_ptr<Mesh> mesh(BuildTerrain());
+  std::unique_ptr<Mesh> mesh = BuildTerrain();
   const std::string log = GetCapturedStdout();
   EXPECT_NE(log.find("Info: Map creation time: "), std::string::npos) << log;
   EXPECT_NE(log.find("Info: Normal computation time: "), std::string::npos) << log;
@@ -71,12 +71,12 @@ TEST_P(TerrainBuildTest, UploadedMeshMatchesTheReferenceBitForBit) {
   const Qel::Test::ReferenceTerrain& reference = Qel::Test::TerrainReference();
   ASSERT_EQ(reference.indices.size(), std::size_t{kTerrainIndexCount});
   const auto indices =
-      ReadBack<std::uint32_t>(GL_ELEMENT_ARRAY_BUFFER, mesh->indices->bufferId, kTerrainIndexCount);
+      ReadBack<std::uint32_t>(GL_ELEMENT_ARRAY_BUFFER, mesh->indices->BufferId(), kTerrainIndexCount);
   EXPECT_TRUE(indices == reference.indices);
   const std::uint32_t lastSix[] = {1208898, 1209998, 1208899, 1208899, 1209998, 1209999};
   EXPECT_EQ(0, std::memcmp(&indices[kTerrainIndexCount - 6], lastSix, sizeof lastSix));
 
-  const auto vertices = ReadBack<float>(GL_ARRAY_BUFFER, mesh->vertices->bufferId, reference.vertices.size());
+  const auto vertices = ReadBack<float>(GL_ARRAY_BUFFER, mesh->vertices->BufferId(), reference.vertices.size());
   std::size_t mismatches = 0;
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     if (Bits(vertices[i]) != Bits(reference.vertices[i]) && mismatches++ < 5) {
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, TerrainBuildTest, testing::ValuesIn(kAllSimd
 // path gave: the reference's normals.
 TEST(Terrain, ComputeNormalsOnTheTerrainIndicesMatchesTheReference) {
   const Qel::Test::ReferenceTerrain& reference = Qel::Test::TerrainReference();
-  Mesh mesh(new VertexBuffer(kTerrainVertexCount, "pn"),
-            new IndexBuffer(kTerrainIndexCount, kTerrainVertexCount + 1));
+  Mesh mesh(std::make_unique<VertexBuffer>(kTerrainVertexCount, "pn"),
+            std::make_unique<IndexBuffer>(kTerrainIndexCount, kTerrainVertexCount + 1));
   std::vector<float> positions = reference.vertices;
   for (std::size_t i = 0; i < positions.size(); i += 6)
     positions[i + 3] = positions[i + 4] = positions[i + 5] = 9.0f;

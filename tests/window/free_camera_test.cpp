@@ -24,9 +24,9 @@ void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance) {
 
 class FreeCameraTest : public testing::Test {
  protected:
-  void SetUp() override { std::memset(keyState, 0, sizeof keyState); }
-  void TearDown() override { std::memset(keyState, 0, sizeof keyState); }
-  static void Hold(int code) { keyState[code] = 1; }
+  void SetUp() override { std::memset(inputState.keyState, 0, sizeof inputState.keyState); }
+  void TearDown() override { std::memset(inputState.keyState, 0, sizeof inputState.keyState); }
+  static void Hold(int code) { inputState.keyState[code] = 1; }
 };
 
 TEST_F(FreeCameraTest, ConstructionSetsTheDefaultsAndActivatesTheCamera) {
@@ -58,7 +58,7 @@ TEST_F(FreeCameraTest, MovesAlongItsAxesAtMoveSpeed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    std::memset(keyState, 0, sizeof keyState);
+    std::memset(inputState.keyState, 0, sizeof inputState.keyState);
     for (const char* key = c.keys; *key != '\0'; ++key) Hold(static_cast<unsigned char>(*key));
     FreeCamera camera;
     camera.moveSpeed = 50.0f;
@@ -92,7 +92,7 @@ TEST_F(FreeCameraTest, DirectionAndUpStayUnitLength) {
   std::mt19937 random(7);
   const int turnKeys[] = {355, 356, 357, 358};
   for (int i = 0; i < 500; ++i) {
-    std::memset(keyState, 0, sizeof keyState);
+    std::memset(inputState.keyState, 0, sizeof inputState.keyState);
     Hold(turnKeys[random() % 4]);
     Hold(turnKeys[random() % 4]);
     camera.Step(static_cast<float>(random() % 100) * 0.001f);

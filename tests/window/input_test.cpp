@@ -18,22 +18,22 @@ std::vector<MousePosition> moves;
 class InputTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::memset(keyState, 0, sizeof keyState);
-    std::memset(mouseButtonState, 0, sizeof mouseButtonState);
-    mousePosition = {};
-    windowWidth = 800;
-    windowHeight = 600;
+    std::memset(inputState.keyState, 0, sizeof inputState.keyState);
+    std::memset(inputState.mouseButtonState, 0, sizeof inputState.mouseButtonState);
+    inputState.mousePosition = {};
+    windowMetrics.windowWidth = 800;
+    windowMetrics.windowHeight = 600;
     pressedCodes.clear();
     releasedCodes.clear();
     moves.clear();
-    keyPressListener = [](int code) { pressedCodes.push_back(code); };
-    keyReleaseListener = [](int code) { releasedCodes.push_back(code); };
-    mouseMoveListener = [](float dx, float dy) { moves.push_back({dx, dy}); };
+    inputState.keyPressListener = [](int code) { pressedCodes.push_back(code); };
+    inputState.keyReleaseListener = [](int code) { releasedCodes.push_back(code); };
+    inputState.mouseMoveListener = [](float dx, float dy) { moves.push_back({dx, dy}); };
   }
   void TearDown() override {
-    keyPressListener = nullptr;
-    keyReleaseListener = nullptr;
-    mouseMoveListener = nullptr;
+    inputState.keyPressListener = nullptr;
+    inputState.keyReleaseListener = nullptr;
+    inputState.mouseMoveListener = nullptr;
   }
 };
 
@@ -55,10 +55,10 @@ TEST_F(InputTest, KeysSetAndClearTheirCodeAndNotifyTheListeners) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     c.down(c.key);
-    EXPECT_EQ(keyState[c.code], 1);
+    EXPECT_EQ(inputState.keyState[c.code], 1);
     EXPECT_TRUE(Input::IsPressed(c.code));
     c.up(c.key);
-    EXPECT_EQ(keyState[c.code], 0);
+    EXPECT_EQ(inputState.keyState[c.code], 0);
     EXPECT_FALSE(Input::IsPressed(c.code));
     EXPECT_EQ(pressedCodes.back(), c.code);
     EXPECT_EQ(releasedCodes.back(), c.code);
@@ -73,12 +73,12 @@ TEST_F(InputTest, ShiftedLetterIsADifferentCode) {
 
 TEST_F(InputTest, SpecialKeysOutsideTheTableAreIgnored) {
   unsigned char before[kKeyCodeCount];
-  std::memcpy(before, keyState, sizeof before);
+  std::memcpy(before, inputState.keyState, sizeof before);
   for (int key : {118, 500, 0, -300}) {
     OnSpecialKeyDown(key, 0, 0);
     OnSpecialKeyUp(key, 0, 0);
   }
-  EXPECT_EQ(std::memcmp(before, keyState, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(before, inputState.keyState, sizeof before), 0);
   EXPECT_TRUE(pressedCodes.empty());
 }
 
@@ -99,22 +99,22 @@ TEST_F(InputTest, MouseButtonsUseCodes512To514AndIgnoreWheelSteps) {
 }
 
 TEST_F(InputTest, CodesOutsideTheTablesAreNotPressed) {
-  std::memset(keyState, 1, sizeof keyState);
-  std::memset(mouseButtonState, 1, sizeof mouseButtonState);
+  std::memset(inputState.keyState, 1, sizeof inputState.keyState);
+  std::memset(inputState.mouseButtonState, 1, sizeof inputState.mouseButtonState);
   for (int code : {-1, 373, 511, 515, 1 << 30}) EXPECT_FALSE(Input::IsPressed(code)) << code;
 }
 
 TEST_F(InputTest, MouseMoveStoresNormalisedPositionAndReportsTheChange) {
   OnMouseMove(0, 0);
-  EXPECT_EQ(mousePosition.x, -1.0f);
-  EXPECT_EQ(mousePosition.y, 1.0f);
+  EXPECT_EQ(inputState.mousePosition.x, -1.0f);
+  EXPECT_EQ(inputState.mousePosition.y, 1.0f);
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_EQ(moves[0].x, -1.0f);
   EXPECT_EQ(moves[0].y, 1.0f);
 
   OnMouseMove(400, 300);
-  EXPECT_EQ(mousePosition.x, 0.0f);
-  EXPECT_EQ(mousePosition.y, 0.0f);
+  EXPECT_EQ(inputState.mousePosition.x, 0.0f);
+  EXPECT_EQ(inputState.mousePosition.y, 0.0f);
   EXPECT_EQ(moves[1].x, 1.0f);
   EXPECT_EQ(moves[1].y, -1.0f);
 }

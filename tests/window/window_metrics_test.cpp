@@ -6,24 +6,24 @@ namespace Qel {
 namespace {
 
 TEST(WindowMetrics, StartAtTheLoadTimeDefaults) {
-  EXPECT_EQ(windowWidth, 800);
-  EXPECT_EQ(windowHeight, 600);
-  EXPECT_EQ(windowAspect, 4.0f / 3.0f);
+  EXPECT_EQ(windowMetrics.windowWidth, 800);
+  EXPECT_EQ(windowMetrics.windowHeight, 600);
+  EXPECT_EQ(windowMetrics.windowAspect, 4.0f / 3.0f);
 }
 
 TEST(WindowMetrics, ReshapeStoresSizeAndSinglePrecisionAspect) {
   OnReshape(1280, 720);
-  EXPECT_EQ(windowWidth, 1280);
-  EXPECT_EQ(windowHeight, 720);
-  EXPECT_EQ(windowAspect, 16.0f / 9.0f);
+  EXPECT_EQ(windowMetrics.windowWidth, 1280);
+  EXPECT_EQ(windowMetrics.windowHeight, 720);
+  EXPECT_EQ(windowMetrics.windowAspect, 16.0f / 9.0f);
 }
 
 TEST(WindowMetrics, ZeroHeightKeepsThePreviousAspect) {
   OnReshape(1000, 500);
   OnReshape(1000, 0);
-  EXPECT_EQ(windowWidth, 1000);
-  EXPECT_EQ(windowHeight, 0);
-  EXPECT_EQ(windowAspect, 2.0f);
+  EXPECT_EQ(windowMetrics.windowWidth, 1000);
+  EXPECT_EQ(windowMetrics.windowHeight, 0);
+  EXPECT_EQ(windowMetrics.windowAspect, 2.0f);
 }
 
 }  // namespace
