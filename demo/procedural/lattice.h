@@ -118,7 +118,7 @@ template <typename Real>
 // reciprocal of the summed weights, so this is the weighted mean from [0, 1]
 // mapped to [-1, 1].
 template <typename Real>
-[[gnu::always_inline]] inline Real NormaliseFractalSum(Real sum, float persistence, float amplitude) {
+[[gnu::always_inline]] inline Real NormalizeFractalSum(Real sum, float persistence, float amplitude) {
   return ((1.0f - persistence) * (sum * 2.0f)) / (1.0f - amplitude) - 1.0f;
 }
 

@@ -11,6 +11,19 @@
 // contracts a multiply and an add — so every result is bit-identical to the
 // scalar functions. What is the same in every lane (a row's y axis, an
 // octave's amplitude) is computed once and broadcast, which changes no bit.
+// Float addition and multiplication are not associative: wherever a sum or a
+// product is grouped in a particular way below, it is the scalar grouping,
+// and regrouping it would change bits.
+//
+// Sections, in order (each starts with a "// [SECTION] <name>" line):
+//   Lanes            vector types; loads and stores of whole and partial vectors
+//   Lattice samples  the lattice placement, hash and interpolation, lane by lane
+//   Sample kernels   Sample2D and Sample3D over arrays of points
+//   Lattice rows     lattice values hashed once per grid row and reused
+//   Terrain          the terrain grid's vertices and indices
+//   Grid normals     ComputeNormals for the terrain grid, without indices
+//   Cloud volume     the texels of the cloud noise volume
+//   Kernel table     the functions this instruction set provides
 #include <immintrin.h>
 
 #include <cstddef>
@@ -27,6 +40,8 @@
 
 namespace Qel {
 namespace {
+
+// [SECTION] Lanes
 
 typedef float FloatLanes __attribute__((vector_size(kLanes * sizeof(float))));
 typedef double DoubleLanes __attribute__((vector_size(kLanes * sizeof(double))));
@@ -80,6 +95,8 @@ DoubleLanes SquareRoot(DoubleLanes value) {
   for (int k = 0; k < kLanes; ++k) root[k] = __builtin_sqrt(value[k]);
   return root;
 }
+
+// [SECTION] Lattice samples
 
 // PlaceOnLattice lane by lane.
 struct AxisLanes {
@@ -165,6 +182,8 @@ FloatLanes Sample3DFromAxes(UintLanes x0, UintLanes x1, FloatLanes ux, const Uin
                               LatticeValues(x0 + yz[3]), LatticeValues(x1 + yz[3]), ux, uy, uz);
 }
 
+// [SECTION] Sample kernels
+
 void Sample2DKernel(const float* x, const float* y, int count, float frequency, float* values,
                     float* derivativesX, float* derivativesY) {
   const std::int32_t latticePeriod = LatticePeriod(terrainNoise.period, frequency);
@@ -204,7 +223,7 @@ void Sample3DKernel(ValueNoise noise, const float* x, const float* y, const floa
   }
 }
 
-// ---------------------------------------------------------------- lattice rows
+// [SECTION] Lattice rows
 //
 // On a grid every row of samples shares its y (and z) lattice cells and every
 // column its x cell. So the lattice values are hashed once per lattice row —
@@ -300,9 +319,8 @@ void FillXTerms(std::uint32_t* xTerms, int length, std::int32_t latticePeriod) {
   for (int x = 0; x < length; ++x) xTerms[x] = static_cast<std::uint32_t>(x % latticePeriod) * kHashX;
 }
 
-// ---------------------------------------------------------------- terrain
+// [SECTION] Terrain
 
-constexpr int kTerrainFloatsPerVertex = 6;  // "pn": position, normal
 constexpr int kTerrainCellsPerRow = kTerrainGridSize - 1;
 constexpr int kPaddedColumns = RoundUpToLanes(kTerrainGridSize);
 constexpr float kFinestCellsPerColumn =
@@ -484,6 +502,10 @@ void TerrainRowsKernel(float* vertices, std::uint32_t* indices, int firstRow, in
         vertices + std::size_t{kTerrainFloatsPerVertex} * kTerrainGridSize * static_cast<std::size_t>(row);
 
     for (int first = 0; first < kTerrainGridSize; first += kLanes) {
+      // TerrainHeight's loop: octave 0 first, each octave's slope added
+      // before it is damped, the amplitude advanced after it, and the height
+      // scaled once at the end. Any other order of the float additions would
+      // give other heights.
       FloatLanes slopeX = {};
       FloatLanes slopeY = {};
       FloatLanes height = {};
@@ -515,7 +537,7 @@ void TerrainRowsKernel(float* vertices, std::uint32_t* indices, int firstRow, in
   std::free(scratch);
 }
 
-// ---------------------------------------------------------------- grid normals
+// [SECTION] Grid normals
 //
 // Vertex (r, c) belongs to up to six triangles. ComputeNormals adds them in
 // triangle order, cell by cell (row-major), the first triangle (a, b, a + 1)
@@ -659,7 +681,9 @@ void GridNormalRowsKernel(const GridNormalJob& job, int firstRow, int endRow) {
                              static_cast<std::size_t>(job.columns) * static_cast<std::size_t>(row) +
                          job.normalOffset;
     for (int first = 0; first < job.columns; first += kLanes) {
-      // Cell c - 1 sits at index c, cell c at index c + 1.
+      // Cell c - 1 sits at index c, cell c at index c + 1. The six triangles
+      // are added one by one in the order ComputeNormals adds them (see the
+      // top of this section), not summed pairwise: the float sums must agree.
       Vec3Lanes sum{FloatLanes{}, FloatLanes{}, FloatLanes{}};
       sum = Add(sum, LoadVec3(above[1], first));
       sum = Add(sum, LoadVec3(above[0], first + 1));
@@ -681,7 +705,7 @@ void GridNormalRowsKernel(const GridNormalJob& job, int firstRow, int endRow) {
   std::free(scratch.block);
 }
 
-// ---------------------------------------------------------------- cloud volume
+// [SECTION] Cloud volume
 
 constexpr int kCloudSamples = kCloudOctaves - 2;  // FractalSum's loop count
 constexpr int kCloudFinestFrequency = 8 << (kCloudSamples - 1);
@@ -721,7 +745,8 @@ void CloudSlicesKernel(unsigned char* texels, int firstSlice, int endSlice) {
   }
 
   for (int slice = firstSlice; slice < endSlice; ++slice) {
-    // z advances twice as fast so that the slices span the whole period.
+    // z advances twice as fast so that the slices span the whole period; the
+    // slice is doubled as an integer before it is scaled, as in the scalar code.
     const FloatLanes w = Splat<FloatLanes>(static_cast<float>(slice * 2) * kCloudTexelScale);
     for (int row = 0; row < kCloudVolumeHeight; ++row) {
       const FloatLanes v = Splat<FloatLanes>(static_cast<float>(row) * kCloudTexelScale);
@@ -747,6 +772,9 @@ void CloudSlicesKernel(unsigned char* texels, int firstSlice, int endSlice) {
           texels + static_cast<std::size_t>(kCloudVolumeWidth) *
                        (static_cast<std::size_t>(row) + std::size_t{kCloudVolumeHeight} * slice);
       for (int first = 0; first < kCloudVolumeWidth; first += kLanes) {
+        // FractalSum's loop: the octaves in its order, each added to the
+        // running sum and the amplitude advanced after it, then its
+        // normalisation; the float sums match the scalar ones only this way.
         FloatLanes sum = {};
         float amplitude = 1.0f;
         for (int octave = 0; octave < kCloudSamples; ++octave) {
@@ -763,7 +791,7 @@ void CloudSlicesKernel(unsigned char* texels, int firstSlice, int endSlice) {
           sum = AddOctave(sum, sample, amplitude);
           amplitude = amplitude * kCloudPersistence;
         }
-        const FloatLanes mean = NormaliseFractalSum(sum, kCloudPersistence, amplitude);
+        const FloatLanes mean = NormalizeFractalSum(sum, kCloudPersistence, amplitude);
         // Truncated toward zero, then its low byte, as the scalar casts do.
         const IntLanes level = __builtin_convertvector((mean + 1.0f) * 127.0f, IntLanes);
         Store(rowTexels + first, __builtin_convertvector(level, ByteLanes));
@@ -772,6 +800,8 @@ void CloudSlicesKernel(unsigned char* texels, int firstSlice, int endSlice) {
   }
   std::free(scratch);
 }
+
+// [SECTION] Kernel table
 
 constexpr ProceduralKernels MakeKernels() {
   return ProceduralKernels{Sample2DKernel, Sample3DKernel, TerrainRowsKernel, GridNormalRowsKernel,

@@ -9,8 +9,6 @@
 
 namespace Qel {
 
-inline constexpr int kTerrainFloatsPerVertex = 6;  // "pn": position and normal
-
 // World height of the grid vertex at noise coordinates (u, v) = (column, row) / 1100.
 float TerrainHeight(float u, float v);
 

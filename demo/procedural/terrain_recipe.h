@@ -11,6 +11,7 @@ namespace Qel {
 inline constexpr int kTerrainGridSize = 1100;
 inline constexpr int kTerrainVertexCount = kTerrainGridSize * kTerrainGridSize;
 inline constexpr int kTerrainIndexCount = (kTerrainGridSize - 1) * (kTerrainGridSize - 1) * 6;
+inline constexpr int kTerrainFloatsPerVertex = 6;  // "pn": position and normal
 
 inline constexpr int kTerrainGridCentre = 550;
 inline constexpr float kTerrainGridScale = 1.0f / 1100.0f;  // always multiplied, never divided

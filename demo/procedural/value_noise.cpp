@@ -64,7 +64,7 @@ float ValueNoise::FractalSum(std::int32_t octaves, float x, float y, float z, fl
     amplitude = amplitude * persistence;
     frequency = frequency * 2.0f;
   }
-  return NormaliseFractalSum(sum, persistence, amplitude);
+  return NormalizeFractalSum(sum, persistence, amplitude);
 }
 
 }  // namespace Qel
