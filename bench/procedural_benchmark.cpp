@@ -39,7 +39,7 @@
 #include "engine/graphic/texture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gl_test_context.h"
-#include "tests/support/x11_driver.h"
+#include "tools/x11_control/x11_driver.h"
 
 namespace {
 
@@ -326,7 +326,7 @@ void WithUploadsCase(benchmark::State& state, int mode) {
 // ------------------------------------------------ the real program
 
 // The window shows a picture once some pixel is clearly not black.
-bool ShowsAPicture(const Test::Image& image) {
+bool ShowsAPicture(const X11::Image& image) {
   for (std::size_t i = 0; i < image.rgb.size(); i += 3 * 97) {
     if (image.rgb[i] > 24 || image.rgb[i + 1] > 24 || image.rgb[i + 2] > 24) return true;
   }
@@ -353,7 +353,7 @@ std::size_t Occurrences(const std::string& text, const std::string& word) {
 // logged its last line, the third render buffer, and only then captures the
 // window every few milliseconds.
 void StartupToFirstFrame(benchmark::State& state) {
-  Test::XSession x;
+  X11::XSession x;
   if (!x.IsOpen()) return state.SkipWithError("no X display (DISPLAY)");
   long peakKiB = 0;
   for (auto _ : state) {
@@ -365,7 +365,7 @@ void StartupToFirstFrame(benchmark::State& state) {
            program.IsRunning() && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    Test::WindowId window = 0;
+    X11::WindowId window = 0;
     double seconds = -1.0;
     while (program.IsRunning() && Clock::now() < deadline) {
       if (window == 0) window = x.FindWindowByTitle("Vaporvale", 0, program.Pid());

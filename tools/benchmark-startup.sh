@@ -13,7 +13,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 tools/install-deps.sh
-tools/build.sh procedural_benchmark vaporvale
+VAPORVALE_TESTS=1 tools/build.sh procedural_benchmark vaporvale
 
 source "$root/tools/xvfb.sh"
 use_xvfb_without_display benchmark-startup

@@ -28,7 +28,7 @@ drive_begin() {
     "$root/tools/build.sh" vaporvale x11_control >/dev/null
     build="$root/build"
   fi
-  control="$build/tests/support/x11_control"
+  control="$build/tools/x11_control/x11_control"
   log="$build/$tag"
   mkdir -p "$log"
   rm -f "$log"/*

@@ -12,7 +12,7 @@ cd "$root"
 tools/install-deps.sh
 tools/build.sh vaporvale x11_control
 
-control="$root/build/tests/support/x11_control"
+control="$root/build/tools/x11_control/x11_control"
 if [[ -n "${DISPLAY:-}" ]] && "$control" probe 2>/dev/null; then
   exec build/vaporvale
 fi

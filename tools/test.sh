@@ -20,7 +20,7 @@ cd "$root"
 read -r -a stages <<<"${VAPORVALE_CHECKS:-tests sanitizers fuzz memcheck soak}"
 
 tools/install-deps.sh
-tools/build.sh
+VAPORVALE_TESTS=1 tools/build.sh
 
 source "$root/tools/xvfb.sh"
 use_xvfb_without_display test

@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 tools/install-deps.sh
-tools/build.sh vaporvale e2e_tests
+VAPORVALE_TESTS=1 tools/build.sh vaporvale e2e_tests
 
 source "$root/tools/xvfb.sh"
 use_xvfb_without_display update-reference-images
