@@ -9,6 +9,7 @@
 # Usage: tools/benchmark-startup.sh [Google Benchmark flags], for example
 #   tools/benchmark-startup.sh --benchmark_filter='Total|Startup'
 set -euo pipefail
+# shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages

@@ -6,6 +6,7 @@
 # Xvfb (1920x1080, Mesa's software rasterizer).
 # Usage: tools/benchmark.sh [FRAMES_PER_VIEW]
 set -euo pipefail
+# shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages

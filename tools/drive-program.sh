@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154  # root (common.sh) and tag come from the sourcing script
 # Sourced after common.sh by the scripts that run the real program in its
 # window and drive it through the X server (run.sh, valgrind-run.sh,
 # soak.sh). The sourcing script sets `tag` (its name, for messages) first.

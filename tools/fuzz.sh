@@ -10,6 +10,7 @@
 # target's full output; add it to the seed corpus and turn it into a
 # regression test under tests/.
 set -euo pipefail
+# shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="$root/build-fuzz"
 seconds="${1:-60}"

@@ -6,6 +6,7 @@
 # run but for the wind. Takes a few minutes on a software rasterizer.
 # Without an X display it runs in a private Xvfb (1920x1080).
 set -euo pipefail
+# shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # NAME=TIME@VIEW, in the order taken; the time of day starts at 0.65 and

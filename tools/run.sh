@@ -7,7 +7,9 @@
 # with the program's status.
 set -euo pipefail
 tag=run
+# shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# shellcheck source=tools/drive-program.sh
 source "$root/tools/drive-program.sh"
 
 install_packages

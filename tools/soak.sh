@@ -19,7 +19,9 @@
 # The console output and the memory samples stay in <build>/soak/.
 set -euo pipefail
 tag=soak
+# shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# shellcheck source=tools/drive-program.sh
 source "$root/tools/drive-program.sh"
 
 duration="${1:-600}"

@@ -9,6 +9,7 @@
 # Xvfb.
 # Extra arguments go to ctest, e.g. tools/test-sanitizers.sh -L unit
 set -euo pipefail
+# shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build_preset asan

@@ -14,6 +14,7 @@
 # any did. Without an X display they share a private Xvfb.
 # Extra arguments go to ctest (both test suite runs), e.g. tools/test.sh -L unit
 set -euo pipefail
+# shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 read -r -a stages <<<"${VAPORVALE_CHECKS:-tests sanitizers fuzz memcheck soak}"

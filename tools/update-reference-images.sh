@@ -5,6 +5,7 @@
 # change of the picture (the shaders, the scene) and look at the results
 # before committing them. Without an X display it runs in a private Xvfb.
 set -euo pipefail
+# shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages

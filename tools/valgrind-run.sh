@@ -12,7 +12,9 @@
 # The console output and valgrind's report stay in <build>/valgrind-run/.
 set -euo pipefail
 tag=valgrind-run
+# shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# shellcheck source=tools/drive-program.sh
 source "$root/tools/drive-program.sh"
 
 more_seconds="${1:-15}"
