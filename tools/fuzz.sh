@@ -4,7 +4,7 @@
 # their seed corpora fuzz/corpus/<name>/ (the fuzz test preset) and then runs
 # each one for a bounded time, starting from its seeds.
 # Usage: tools/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
-#   default: 60 seconds each, every target
+#   default: 60 seconds each, every target (one per seed folder in fuzz/corpus/)
 # Fails when a target crashes, leaks, hangs or fails one of its checks. The
 # input that did it is kept in build-fuzz/findings/ and replayed here with the
 # target's full output; add it to the seed corpus and turn it into a
@@ -17,7 +17,9 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(directive_expansion_fuzzer extract_name_fuzzer vertex_declaration_fuzzer hash_map_fuzzer)
+  for seeds in fuzz/corpus/*/; do
+    targets+=("$(basename "$seeds")_fuzzer")
+  done
 fi
 
 build_preset fuzz
