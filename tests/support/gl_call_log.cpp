@@ -62,11 +62,11 @@ struct GlewHook<R(GLAPIENTRY*)(A...)> {
 }  // namespace
 
 // The recording wrappers of the OpenGL 1.1 entry points (linked with --wrap).
-#define QEL_WRAP_GL(R, function, params, arguments)     \
-  extern "C" R __real_##function params;                 \
-  extern "C" R __wrap_##function params {                \
-    RecordArguments(#function, std::make_tuple arguments); \
-    return __real_##function arguments;                  \
+#define QEL_WRAP_GL(R, function, params, arguments)        \
+  extern "C" R __real_##function params;                    \
+  extern "C" R __wrap_##function params {                   \
+    RecordArguments(#function, std::make_tuple arguments);  \
+    return __real_##function arguments;                     \
   }
 
 #define QEL_HOOK_GLEW(function)
