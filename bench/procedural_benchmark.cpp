@@ -41,7 +41,7 @@
 #include "engine/graphic/texture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gl_test_context.h"
-#include "tests/support/x11_driver.h"
+#include "tools/x11_control/x11_driver.h"
 
 namespace {
 
@@ -328,7 +328,7 @@ void WithUploadsCase(benchmark::State& state, int mode) {
 // ------------------------------------------------ the real program
 
 // The window shows a picture once some pixel is clearly not black.
-bool ShowsAPicture(const Test::Image& image) {
+bool ShowsAPicture(const X11::Image& image) {
   for (std::size_t i = 0; i < image.rgb.size(); i += 3 * 97) {
     if (image.rgb[i] > 24 || image.rgb[i + 1] > 24 || image.rgb[i + 2] > 24) return true;
   }
@@ -355,7 +355,7 @@ std::size_t Occurrences(const std::string& text, const std::string& word) {
 // logged its last line, the third render buffer, and only then captures the
 // window every few milliseconds.
 void StartupToFirstFrame(benchmark::State& state) {
-  Test::XSession x;
+  X11::XSession x;
   if (!x.IsOpen()) return state.SkipWithError("no X display (DISPLAY)");
   long peakKiB = 0;
   for (auto _ : state) {
@@ -367,7 +367,7 @@ void StartupToFirstFrame(benchmark::State& state) {
            program.IsRunning() && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    Test::WindowId window = 0;
+    X11::WindowId window = 0;
     double seconds = -1.0;
     while (program.IsRunning() && Clock::now() < deadline) {
       if (window == 0) window = x.FindWindowByTitle("Vaporvale", 0, program.Pid());
@@ -388,17 +388,23 @@ void StartupToFirstFrame(benchmark::State& state) {
 
 // ------------------------------------------------ registration and summary
 
-struct Part {
+// One row of the summary: a stage of the start-up generation, measured on
+// every path.
+struct Stage {
   const char* name;
+  const char* label;  // the row's title in the summary
   void (*function)(benchmark::State&, int);
   bool perLane;  // report nanoseconds per lane instead of milliseconds
 };
 
-const Part kParts[] = {
-    {"Sample2D", Sample2DLanes, true},       {"Sample3D", Sample3DLanes, true},
-    {"Heights", HeightsCase, false},         {"Normals", NormalsCase, false},
-    {"Volume", VolumeCase, false},           {"Total", TotalCase, false},
-    {"WithUploads", WithUploadsCase, false},
+const Stage kStages[] = {
+    {"Sample2D", "Sample2D, ns per lane (1 thread)", Sample2DLanes, true},
+    {"Sample3D", "Sample3D, ns per lane (1 thread)", Sample3DLanes, true},
+    {"Heights", "Heights + indices, ms", HeightsCase, false},
+    {"Normals", "Normals, ms", NormalsCase, false},
+    {"Volume", "Cloud volume, ms", VolumeCase, false},
+    {"Total", "Heights + normals + volume, ms", TotalCase, false},
+    {"WithUploads", "BuildTerrain + BuildCloudNoiseVolume with uploads, ms", WithUploadsCase, false},
 };
 
 constexpr int kModes[] = {kScalar, static_cast<int>(SimdPath::kBaseline), static_cast<int>(SimdPath::kAvx2),
@@ -422,29 +428,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
   void PrintSummary() const {
     const SimdPath active = BestSimdPath();
-    std::printf("\n| Part | scalar | SSE2 | AVX2 | AVX-512 | speed-up (%s) |\n|---|---|---|---|---|---|\n",
+    std::printf("\n| Stage | scalar | SSE2 | AVX2 | AVX-512 | speed-up (%s) |\n|---|---|---|---|---|---|\n",
                 SimdPathName(active));
-    const char* labels[] = {"Sample2D, ns per lane (1 thread)",
-                            "Sample3D, ns per lane (1 thread)",
-                            "Heights + indices, ms",
-                            "Normals, ms",
-                            "Cloud volume, ms",
-                            "Heights + normals + volume, ms",
-                            "BuildTerrain + BuildCloudNoiseVolume with uploads, ms"};
-    int label = 0;
-    for (const Part& part : kParts) {
-      const double scale = part.perLane ? 1e9 / kBatchLanes : 1e3;
-      std::printf("| %s |", labels[label++]);
+    for (const Stage& stage : kStages) {
+      const double scale = stage.perLane ? 1e9 / kBatchLanes : 1e3;
+      std::printf("| %s |", stage.label);
       for (int mode : kModes) {
-        const double value = Time(part, mode);
+        const double value = Time(stage, mode);
         if (value > 0.0) {
-          std::printf(" %.*f |", part.perLane ? 2 : 1, value * scale);
+          std::printf(" %.*f |", stage.perLane ? 2 : 1, value * scale);
         } else {
           std::printf(" – |");
         }
       }
-      const double scalar = Time(part, kScalar);
-      const double best = Time(part, static_cast<int>(active));
+      const double scalar = Time(stage, kScalar);
+      const double best = Time(stage, static_cast<int>(active));
       if (scalar > 0.0 && best > 0.0) {
         std::printf(" %.1f× |\n", scalar / best);
       } else {
@@ -461,10 +459,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  double Time(const Part& part, int mode) const {
-    const std::string name =
-        std::string(part.name) + "/" + ModeName(mode) + (part.perLane ? "" : "/manual_time");
-    const auto found = runSeconds.find(std::string(part.name) + "/" + ModeName(mode));
+  double Time(const Stage& stage, int mode) const {
+    const auto found = runSeconds.find(std::string(stage.name) + "/" + ModeName(mode));
     return found == runSeconds.end() ? 0.0 : found->second;
   }
 
@@ -479,12 +475,12 @@ int main(int argc, char** argv) {
   // otherwise the allocator keeps freed stores mapped and later iterations
   // skip the first-touch cost that start-up pays.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  for (const Part& part : kParts) {
+  for (const Stage& stage : kStages) {
     for (int mode : kModes) {
-      auto* registered = benchmark::RegisterBenchmark((std::string(part.name) + "/" + ModeName(mode)).c_str(),
-                                                      part.function, mode);
+      auto* registered = benchmark::RegisterBenchmark((std::string(stage.name) + "/" + ModeName(mode)).c_str(),
+                                                      stage.function, mode);
       registered->Repetitions(kRepetitions);
-      if (part.perLane) {
+      if (stage.perLane) {
         registered->Unit(benchmark::kMicrosecond);
       } else {
         registered->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);

@@ -9,13 +9,11 @@
 # Usage: tools/benchmark-startup.sh [Google Benchmark flags], for example
 #   tools/benchmark-startup.sh --benchmark_filter='Total|Startup'
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
+# shellcheck source=tools/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-tools/install-deps.sh
-tools/build.sh procedural_benchmark vaporvale
-
-source "$root/tools/xvfb.sh"
+install_packages
+build_preset tests procedural_benchmark vaporvale
 use_xvfb_without_display benchmark-startup
 
 build/bench/procedural_benchmark "$@"

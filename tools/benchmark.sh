@@ -6,13 +6,11 @@
 # Xvfb (1920x1080, Mesa's software rasterizer).
 # Usage: tools/benchmark.sh [FRAMES_PER_VIEW]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
+# shellcheck source=tools/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-tools/install-deps.sh
-tools/build.sh frame_benchmark
-
-source "$root/tools/xvfb.sh"
+install_packages
+build_preset default frame_benchmark
 use_xvfb_without_display benchmark
 
 build/bench/frame_benchmark "$@"

@@ -1,34 +1,39 @@
-# shellcheck shell=bash
-# Sourced by the scripts that run the real program in its window and drive it
-# through the X server (valgrind-run.sh, soak.sh). The sourcing script sets
-# `root` (the repository) and `tag` (its name, for messages) first.
+# shellcheck shell=bash disable=SC2154  # root (common.sh) and tag come from the sourcing script
+# Sourced after common.sh by the scripts that run the real program in its
+# window and drive it through the X server (run.sh, valgrind-run.sh,
+# soak.sh). The sourcing script sets `tag` (its name, for messages) first.
 #
-#   drive_begin            builds vaporvale and x11_control into build/ (or
-#                          uses the ready build named by VAPORVALE_BUILD_DIR),
-#                          empties the log folder <build>/<tag>/, starts a
-#                          private Xvfb when there is no display and kills
-#                          the program and that Xvfb on exit
+#   drive_build            builds vaporvale and x11_control into build/ (or
+#                          takes the ready build named by VAPORVALE_BUILD_DIR);
+#                          sets $build and $control (the x11_control binary)
+#   drive_begin            drive_build unless done, empties the log folder
+#                          $log (<build>/<tag>/), starts a private Xvfb when
+#                          there is no display and kills the program and
+#                          that Xvfb on exit
 #   drive_watch PID        the program's process
+#   drive_alive            the program still runs
 #   drive_wait_for_window SECONDS
 #   drive_close SECONDS    asks the window to close as a window manager does
 #                          and waits for the exit; sets program_status
 #   drive_fail MESSAGE     reports and exits 1
-# After drive_begin: $build, $control (the x11_control binary) and $log.
 
-# shellcheck disable=SC2154  # root and tag are set by the sourcing script
-source "$root/tools/xvfb.sh"
 program_pid=""
 # shellcheck disable=SC2034  # read by the scripts that source this file
 program_status=""
+control=""
 
-drive_begin() {
+drive_build() {
   if [[ -n "${VAPORVALE_BUILD_DIR:-}" ]]; then
     build="$(cd "$VAPORVALE_BUILD_DIR" && pwd)"
   else
-    "$root/tools/build.sh" vaporvale x11_control >/dev/null
+    build_preset default
     build="$root/build"
   fi
-  control="$build/tests/support/x11_control"
+  control="$build/tools/x11_control/x11_control"
+}
+
+drive_begin() {
+  [[ -n "$control" ]] || drive_build
   log="$build/$tag"
   mkdir -p "$log"
   rm -f "$log"/*
@@ -47,7 +52,7 @@ drive_cleanup() {
 
 drive_fail() {
   echo "$tag: $*" >&2
-  echo "$tag: console output and reports in $log" >&2
+  echo "$tag: files of the run in $log" >&2
   exit 1
 }
 

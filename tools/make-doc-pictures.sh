@@ -6,8 +6,8 @@
 # run but for the wind. Takes a few minutes on a software rasterizer.
 # Without an X display it runs in a private Xvfb (1920x1080).
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
+# shellcheck source=tools/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # NAME=TIME@VIEW, in the order taken; the time of day starts at 0.65 and
 # moves 0.01 a frame, so ascending times need the fewest frames.
@@ -18,10 +18,8 @@ shots=(
   evening=0.8@start
 )
 
-tools/install-deps.sh
-tools/build.sh scene_pictures
-
-source "$root/tools/xvfb.sh"
+install_packages
+build_preset default scene_pictures
 use_xvfb_without_display make-doc-pictures
 raw="$(mktemp -d)"
 # shellcheck disable=SC2317  # called by the EXIT trap

@@ -6,82 +6,35 @@
 # out/screenshot.png, closes the window as a window manager would and exits
 # with the program's status.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
+tag=run
+# shellcheck source=tools/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# shellcheck source=tools/drive-program.sh
+source "$root/tools/drive-program.sh"
 
-tools/install-deps.sh
-tools/build.sh vaporvale x11_control
-
-control="$root/build/tests/support/x11_control"
+install_packages
+drive_build
 if [[ -n "${DISPLAY:-}" ]] && "$control" probe 2>/dev/null; then
-  exec build/vaporvale
+  exec "$build/vaporvale"
 fi
 if [[ -n "${DISPLAY:-}" ]]; then
   echo "run: the display $DISPLAY does not answer; using Xvfb" >&2
+  unset DISPLAY
 fi
 
-run_seconds="${VAPORVALE_RUN_SECONDS:-8}"
-window_timeout_seconds=60
-exit_timeout_tenths=300
-screenshot="$root/out/screenshot.png"
-
-source "$root/tools/xvfb.sh"
-program_pid=""
-# shellcheck disable=SC2317  # called by the EXIT trap
-cleanup() {
-  if [[ -n "$program_pid" ]] && kill -0 "$program_pid" 2>/dev/null; then
-    kill -KILL "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
-  fi
-  stop_xvfb
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-start_xvfb
-export DISPLAY="$XVFB_DISPLAY"
-echo "run: no X display; running in Xvfb on $DISPLAY"
-
-build/vaporvale &
-program_pid=$!
-
+drive_begin
+"$build/vaporvale" &
+drive_watch $!
 # Start-up builds the terrain and the clouds before the first frame.
-deadline=$((SECONDS + window_timeout_seconds))
-until "$control" wait Vaporvale 500 >/dev/null 2>&1; do
-  if ! kill -0 "$program_pid" 2>/dev/null || ((SECONDS >= deadline)); then
-    echo "run: the window did not appear" >&2
-    exit 1
-  fi
-done
-sleep "$run_seconds"
-if ! kill -0 "$program_pid" 2>/dev/null; then
-  status=0
-  wait "$program_pid" || status=$?
-  program_pid=""
-  echo "run: the program ended before it was closed, with status $status" >&2
-  exit $((status == 0 ? 1 : status))
-fi
+drive_wait_for_window 60
+sleep "${VAPORVALE_RUN_SECONDS:-8}"
 
-mkdir -p "$root/out"
-raw="$(mktemp --suffix=.ppm)"
-if "$control" capture Vaporvale "$raw" && convert "$raw" "$screenshot"; then
-  echo "run: screenshot saved to $screenshot"
+mkdir -p out
+if "$control" capture Vaporvale "$log/window.ppm" && convert "$log/window.ppm" out/screenshot.png; then
+  echo "run: screenshot saved to $root/out/screenshot.png"
 else
   echo "run: could not take a screenshot" >&2
 fi
-rm -f "$raw"
-
-"$control" close Vaporvale
-for ((i = 0; i < exit_timeout_tenths; ++i)); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$program_pid" 2>/dev/null; then
-  echo "run: the program did not exit after its window was closed" >&2
-  exit 1
-fi
-status=0
-wait "$program_pid" || status=$?
-program_pid=""
-echo "run: the program exited with status $status"
-exit "$status"
+drive_close 30
+echo "run: the program exited with status $program_status"
+exit "$program_status"

@@ -18,9 +18,10 @@
 # Set VAPORVALE_BUILD_DIR to use a ready build instead of building build/.
 # The console output and the memory samples stay in <build>/soak/.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tag=soak
-cd "$root"
+# shellcheck source=tools/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# shellcheck source=tools/drive-program.sh
 source "$root/tools/drive-program.sh"
 
 duration="${1:-600}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with the tests and runs them,
 # then the hardening checks. The stages, in order:
-#   tests       the test suite, built into build/
+#   tests       the test suite, built into build/ (the tests preset)
 #   sanitizers  the test suite again with AddressSanitizer and
 #               UndefinedBehaviorSanitizer (tools/test-sanitizers.sh)
 #   fuzz        every fuzz target for VAPORVALE_FUZZ_SECONDS each, default 45
@@ -14,21 +14,19 @@
 # any did. Without an X display they share a private Xvfb.
 # Extra arguments go to ctest (both test suite runs), e.g. tools/test.sh -L unit
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
+# shellcheck source=tools/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 read -r -a stages <<<"${VAPORVALE_CHECKS:-tests sanitizers fuzz memcheck soak}"
 
-tools/install-deps.sh
-tools/build.sh
-
-source "$root/tools/xvfb.sh"
+install_packages
+build_preset tests
 use_xvfb_without_display test
 
 run_stage() {
   local stage="$1"
   case "$stage" in
-    tests) ctest --test-dir "$root/build" --output-on-failure "${ctest_arguments[@]}" ;;
+    tests) ctest --preset tests "${ctest_arguments[@]}" ;;
     sanitizers) tools/test-sanitizers.sh "${ctest_arguments[@]}" ;;
     fuzz) tools/fuzz.sh "${VAPORVALE_FUZZ_SECONDS:-45}" ;;
     memcheck) VAPORVALE_BUILD_DIR="$root/build" tools/valgrind-run.sh ;;

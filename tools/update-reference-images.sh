@@ -5,13 +5,11 @@
 # change of the picture (the shaders, the scene) and look at the results
 # before committing them. Without an X display it runs in a private Xvfb.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$root"
+# shellcheck source=tools/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-tools/install-deps.sh
-tools/build.sh vaporvale e2e_tests
-
-source "$root/tools/xvfb.sh"
+install_packages
+build_preset tests vaporvale e2e_tests
 use_xvfb_without_display update-reference-images
 
 mkdir -p tests/e2e/reference

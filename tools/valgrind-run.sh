@@ -11,9 +11,10 @@
 # Set VAPORVALE_BUILD_DIR to use a ready build instead of building build/.
 # The console output and valgrind's report stay in <build>/valgrind-run/.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 tag=valgrind-run
-cd "$root"
+# shellcheck source=tools/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# shellcheck source=tools/drive-program.sh
 source "$root/tools/drive-program.sh"
 
 more_seconds="${1:-15}"

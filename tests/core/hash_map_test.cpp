@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <map>
 #include <random>
 #include <string>
-#include <tuple>
 #include <vector>
+
+#include "tests/core/hash_map_model.h"
 
 namespace {
 
@@ -173,7 +173,9 @@ TEST_F(HashMapTest, DestructionReleasesTheRemainingValues) {
   EXPECT_EQ(released, (std::vector<std::uintptr_t>{1, 2}));
 }
 
-// Removal reshapes a single tree:
+// Removing an entry puts its left child in its place and hangs its right
+// subtree under that child's rightmost entry (for the root: under 45). The
+// cases reshape a single tree:
 //             50
 //        30        70
 //     20    40   60  80
@@ -191,7 +193,7 @@ class HashMapRemovalTest : public ::testing::TestWithParam<RemovalCase> {
   void SetUp() override { releasedValues.clear(); }
 };
 
-TEST_P(HashMapRemovalTest, LeftChildTakesThePlaceAndTheRightSubtreeHangsUnderItsRightmost) {
+TEST_P(HashMapRemovalTest, LeftChildTakesThePlace) {
   const RemovalCase& c = GetParam();
   const std::vector<std::uint32_t> keys = {50, 30, 70, 20, 40, 60, 80, 35, 45};
   HashMap map(1, HashMap::kGrowNever);
@@ -228,12 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RemovalCase{"nothing", {}, {50, 30, 20, 40, 35, 45, 70, 60, 80}},
         RemovalCase{"leaf", {20}, {50, 30, 40, 35, 45, 70, 60, 80}},
-        RemovalCase{"left child is its own rightmost", {30}, {50, 20, 40, 35, 45, 70, 60, 80}},
+        RemovalCase{"left child is rightmost", {30}, {50, 20, 40, 35, 45, 70, 60, 80}},
         RemovalCase{"two leaf children", {40}, {50, 30, 20, 35, 45, 70, 60, 80}},
-        RemovalCase{"root, right subtree under a deep rightmost", {50}, {30, 20, 40, 35, 45, 70, 60, 80}},
+        RemovalCase{"root", {50}, {30, 20, 40, 35, 45, 70, 60, 80}},
         RemovalCase{"only a left child", {80, 70}, {50, 30, 20, 40, 35, 45, 60}},
         RemovalCase{"only a right child", {60, 70}, {50, 30, 20, 40, 35, 45, 80}},
-        RemovalCase{"entry holding a moved subtree", {50, 45}, {30, 20, 40, 35, 70, 60, 80}},
+        RemovalCase{"holder of a moved subtree", {50, 45}, {30, 20, 40, 35, 70, 60, 80}},
         RemovalCase{"new root again", {50, 30}, {20, 40, 35, 45, 70, 60, 80}},
         RemovalCase{"everything", {50, 30, 70, 20, 40, 60, 80, 35, 45}, {}}),
     [](const ::testing::TestParamInfo<RemovalCase>& testInfo) {
@@ -431,147 +433,64 @@ TEST_F(HashMapStringTest, RehashKeepsNamesAndCountsAndDropsNullValues) {
   EXPECT_TRUE(releasedValues.empty());
 }
 
-// Model-based check: random inserts, releases and look-ups against a std::map
-// of reference counts. After every step the map must hold exactly the model's
-// entries, each at its slot, and iterate them by ascending slot and then key in
-// both directions.
+// Random operations on one map, checked against the plain model that the
+// fuzzer uses too, for each growth policy in both key modes.
 struct ModelCase {
   const char* description;
   std::uint32_t flags;
   std::uint32_t initialSlots;
 };
 
-struct ModelKey {
-  std::uint32_t low = 0;
-  std::uint32_t high = 0;
-  std::string name;      // string-key mode only
-  std::string orderKey;  // sorts like the key within a tree
-};
+class HashMapModelTest : public ::testing::TestWithParam<ModelCase> {};
 
-struct ModelEntry {
-  Bucket* entry;
-  std::int32_t refCount;
-};
-
-class HashMapModelTest : public ::testing::TestWithParam<ModelCase> {
- protected:
-  void SetUp() override { releasedValues.clear(); }
-
-  bool ByName() const { return (GetParam().flags & HashMap::kStringKeys) != 0; }
-
-  // A pool of keys dense enough to collide in slots and, for names, to share
-  // prefixes and bytes of 0x80 and above.
-  std::vector<ModelKey> MakeKeys(std::mt19937& random) const {
-    std::vector<ModelKey> keys;
-    if (ByName()) {
-      const char alphabet[] = {'a', 'b', 'c', 'B', '\x80', '\xff'};
-      std::map<std::string, bool> seen;
-      while (keys.size() < 150) {
-        std::string name(random() % 4, ' ');
-        for (char& c : name) c = alphabet[random() % sizeof(alphabet)];
-        if (seen[name]) continue;
-        seen[name] = true;
-        ModelKey key;
-        key.low = HashMap::StringHash(name.c_str());
-        key.name = name;
-        key.orderKey = name;
-        keys.push_back(key);
-      }
-    } else {
-      const std::uint32_t highs[] = {0, 1, 0xFFFFFFFFu};
-      std::map<std::uint64_t, bool> seen;
-      while (keys.size() < 150) {
-        ModelKey key;
-        key.low = random() % 2 == 0 ? random() % 64 : static_cast<std::uint32_t>(random());
-        key.high = highs[random() % 3];
-        const std::uint64_t value = (std::uint64_t{key.high} << 32) | key.low;
-        if (seen[value]) continue;
-        seen[value] = true;
-        for (int shift = 56; shift >= 0; shift -= 8) key.orderKey.push_back(static_cast<char>(value >> shift));
-        keys.push_back(key);
-      }
-    }
-    return keys;
-  }
-
-  Bucket* Insert(HashMap& map, const ModelKey& key, void* value) const {
-    return ByName() ? map.InsertString(value, key.name.c_str()) : map.Insert(value, key.low, key.high);
-  }
-
-  Bucket* Find(HashMap& map, const ModelKey& key) const {
-    return ByName() ? map.FindString(key.name.c_str()) : map.Find(key.low, key.high);
-  }
-
-  static void ExpectSameContents(HashMap& map, const std::vector<ModelKey>& keys,
-                                 const std::map<std::size_t, ModelEntry>& model) {
-    ASSERT_EQ(map.Count(), model.size());
-    std::vector<std::tuple<std::uint32_t, std::string, Bucket*>> expected;
-    for (const auto& [index, modelEntry] : model) {
-      const ModelKey& key = keys[index];
-      const std::uint64_t value = (std::uint64_t{key.high} << 32) | key.low;
-      const auto slot = static_cast<std::uint32_t>(value % map.BucketCount());
-      ASSERT_EQ(modelEntry.entry->RefCount(), modelEntry.refCount);
-      ASSERT_EQ(modelEntry.entry->Value(), AsValue(index + 1));
-      ASSERT_EQ(modelEntry.entry->Slot(), slot);
-      expected.emplace_back(slot, key.orderKey, modelEntry.entry);
-    }
-    std::sort(expected.begin(), expected.end());
-    std::vector<Bucket*> order;
-    for (const auto& item : expected) order.push_back(std::get<2>(item));
-    ASSERT_EQ(Forward(map), order);
-    std::reverse(order.begin(), order.end());
-    ASSERT_EQ(Backward(map), order);
-  }
-};
-
-TEST_P(HashMapModelTest, RandomOperationsMatchAnOrderedModel) {
+TEST_P(HashMapModelTest, RandomOperationsMatchTheModel) {
   std::mt19937 random(20240611);
-  const std::vector<ModelKey> keys = MakeKeys(random);
-  HashMap map(GetParam().initialSlots, GetParam().flags);
-  map.SetReleaseCallback(RecordRelease);
-  std::map<std::size_t, ModelEntry> model;
+  // Keys dense enough to collide in slots and, for names, to share prefixes
+  // and bytes of 0x80 and above.
+  const auto randomName = [&random] {
+    const char alphabet[] = {'a', 'b', 'c', 'B', '\x80', '\xff'};
+    std::string name(random() % 4, ' ');
+    for (char& c : name) c = alphabet[random() % sizeof(alphabet)];
+    return name;
+  };
+  const auto randomLow = [&random] { return random() % 2 == 0 ? random() % 64 : static_cast<std::uint32_t>(random()); };
+  const auto randomHigh = [&random] {
+    const std::uint32_t highs[] = {0, 1, 0xFFFFFFFFu};
+    return highs[random() % 3];
+  };
+  const bool byName = (GetParam().flags & HashMap::kStringKeys) != 0;
+  Qel::Test::HashMapModel model(GetParam().initialSlots, GetParam().flags);
 
   for (int step = 0; step < 3000; ++step) {
-    const std::size_t index = random() % keys.size();
-    const ModelKey& key = keys[index];
-    const auto found = model.find(index);
     const unsigned operation = random() % 20;
-    SCOPED_TRACE("step " + std::to_string(step) + " operation " + std::to_string(operation));
-
+    // Some entries hold no value, which a rehash drops.
+    void* value = random() % 10 == 0 ? nullptr : AsValue(step + 1);
     if (operation < 9) {
-      Bucket* entry = Insert(map, key, AsValue(index + 1));
-      ASSERT_NE(entry, nullptr);
-      if (found != model.end()) {
-        ASSERT_EQ(entry, found->second.entry);
-        ++found->second.refCount;
+      if (byName) {
+        model.InsertString(value, randomName());
       } else {
-        model[index] = ModelEntry{entry, 1};
+        model.Insert(value, randomLow(), randomHigh());
       }
-    } else if (operation < 18) {
-      releasedValues.clear();
-      Bucket* entry = Find(map, key);
-      ASSERT_EQ(entry, found == model.end() ? nullptr : found->second.entry);
-      if (!ByName() && operation % 2 == 0) {
-        map.ReleaseKey(key.low, key.high);
+    } else if (operation < 13 && !byName) {
+      model.ReleaseKey(randomLow(), randomHigh());
+    } else if (operation < 17) {
+      model.ReleaseEntry(random());
+    } else if (operation < 19) {
+      if (byName) {
+        model.FindString(randomName());
       } else {
-        map.Release(entry);
+        model.Find(randomLow(), randomHigh());
       }
-      if (found != model.end() && --found->second.refCount == 0) {
-        model.erase(found);
-        ASSERT_EQ(releasedValues, std::vector<void*>{AsValue(index + 1)});
-      } else {
-        ASSERT_TRUE(releasedValues.empty());
-      }
-    } else {
-      ASSERT_EQ(Find(map, key), found == model.end() ? nullptr : found->second.entry);
+    } else if (random() % 8 == 0) {
+      model.Rehash(1 + random() % 40);
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectSameContents(map, keys, model));
+    model.CheckIteration();
+    ASSERT_EQ(model.Failure(), "") << "step " << step << ", operation " << operation;
   }
 
-  releasedValues.clear();
-  map.Clear();
-  EXPECT_EQ(releasedValues.size(), model.size());
-  EXPECT_EQ(map.First(), nullptr);
+  model.Clear();
+  model.Destroy();
+  EXPECT_EQ(model.Failure(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

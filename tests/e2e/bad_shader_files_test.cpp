@@ -238,7 +238,7 @@ class BadShaderFilesTest : public testing::TestWithParam<BadShaderCase> {
   fs::path workingDirectory;
 };
 
-TEST_P(BadShaderFilesTest, ReportsTheFaultAndKeepsRunningUntilClosed) {
+TEST_P(BadShaderFilesTest, ReportsAndRunsOn) {
   const BadShaderCase badCase = GetParam();
   const std::string relative = std::string("shader/") + badCase.file;
   const std::string shownName = Break(badCase);
@@ -319,7 +319,7 @@ std::vector<BadShaderCase> AllCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachShaderFile, BadShaderFilesTest, testing::ValuesIn(AllCases()),
+INSTANTIATE_TEST_SUITE_P(EachFile, BadShaderFilesTest, testing::ValuesIn(AllCases()),
                          CaseName);
 
 }  // namespace

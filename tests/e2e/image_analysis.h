@@ -5,9 +5,11 @@
 
 #include <string>
 
-#include "tests/support/x11_driver.h"
+#include "tools/x11_control/x11_driver.h"
 
 namespace Qel::Test {
+
+using X11::Image;
 
 // The pixels [left, right) x [top, bottom) of an image.
 struct Region {

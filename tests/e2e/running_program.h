@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/support/x11_driver.h"
+#include "tools/x11_control/x11_driver.h"
 
 namespace Qel::Test {
+
+using X11::Image;
+using X11::KeySymbol;
+using X11::WindowId;
+using X11::XSession;
 
 // Frames take about a second on a software rasterizer at 1920x1080; this
 // bounds one frame with a margin for a loaded machine.

@@ -2,7 +2,7 @@
 // the way a window manager does and checks how it started and ended.
 
 #include "tests/support/child_process.h"
-#include "tests/support/x11_driver.h"
+#include "tools/x11_control/x11_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@ namespace Qel::Test {
 namespace {
 
 using Stream = ChildProcess::Stream;
+using X11::WindowId;
+using X11::XSession;
 
 // Start-up builds the terrain and the cloud volume on a software rasterizer.
 constexpr int kWindowTimeoutMs = 60000;

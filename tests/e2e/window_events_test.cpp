@@ -37,7 +37,7 @@ bool TapEach(RunningProgram& program, const std::vector<KeySymbol>& keys) {
 
 class WindowEventsTest : public ProgramTest, public testing::WithParamInterface<EventCase> {};
 
-TEST_P(WindowEventsTest, AreIgnoredAndTheProgramExitsCleanly) {
+TEST_P(WindowEventsTest, AreIgnored) {
   StartProgram();
   if (HasFatalFailure()) return;
   ASSERT_TRUE(GetParam().send(*program)) << "the X server did not take the events";

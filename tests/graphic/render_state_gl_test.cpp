@@ -264,7 +264,7 @@ TEST_F(RenderStateTest, InitTextureUnitsManagesAllButOneUnitUpTo31) {
   EXPECT_GT(Current().usableUnitCount, 0u);
 }
 
-TEST_F(RenderStateTest, InitTextureUnitsGeneratesAllSamplersBeforeSettingWrapsThenFilters) {
+TEST_F(RenderStateTest, InitTextureUnitsMakesAllSamplersThenSetsWrapsAndFilters) {
   DeleteSamplers();
   GLCallLog log;
   InitTextureUnits();

@@ -21,7 +21,7 @@ void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.label; }
 
 class TextureFormatTest : public testing::TestWithParam<FormatCase> {};
 
-TEST_P(TextureFormatTest, LooksUpInternalFormatPixelFormatAndType) {
+TEST_P(TextureFormatTest, LooksUpFormatAndType) {
   const FormatCase& c = GetParam();
   const TextureFormat result = LookUpTextureFormat(c.format, c.componentSize);
   EXPECT_EQ(result.internalFormat, c.internalFormat);

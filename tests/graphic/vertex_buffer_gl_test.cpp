@@ -63,10 +63,10 @@ struct AttributeSetupCase {
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const AttributeSetupCase& c, std::ostream* out) { *out << c.name; }
 
-class VertexAttributeSetupTest : public VertexBufferTest,
+class VertexArrayTest : public VertexBufferTest,
                                  public testing::WithParamInterface<AttributeSetupCase> {};
 
-TEST_P(VertexAttributeSetupTest, VertexArrayHoldsTheDeclaredAttributes) {
+TEST_P(VertexArrayTest, HoldsTheDeclaredAttributes) {
   const AttributeSetupCase& c = GetParam();
   VertexBuffer buffer(c.capacity, c.declaration);
   EXPECT_EQ(buffer.vertexSize, c.vertexSize);
@@ -101,7 +101,7 @@ TEST_P(VertexAttributeSetupTest, VertexArrayHoldsTheDeclaredAttributes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Declarations, VertexAttributeSetupTest,
+    Declarations, VertexArrayTest,
     testing::Values(
         AttributeSetupCase{"PositionNormal",
                            "pn",

@@ -1,4 +1,4 @@
-#include "tests/support/x11_driver.h"
+#include "tools/x11_control/x11_driver.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <type_traits>
 
-namespace Qel::Test {
+namespace Qel::X11 {
 
 static_assert(std::is_same_v<WindowId, Window>, "WindowId must be Xlib's Window");
 static_assert(std::is_same_v<KeySymbol, KeySym>, "KeySymbol must be Xlib's KeySym");
@@ -273,4 +273,4 @@ Image XSession::CaptureWindow(WindowId window) {
   return image;
 }
 
-}  // namespace Qel::Test
+}  // namespace Qel::X11

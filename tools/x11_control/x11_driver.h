@@ -9,7 +9,7 @@
 // Xlib's macros (None, Bool, Status, ...).
 struct _XDisplay;
 
-namespace Qel::Test {
+namespace Qel::X11 {
 
 // The same integer types as Xlib's Window and KeySym. Key symbols come from
 // <X11/keysym.h>, for example XK_w or XK_Up.
@@ -76,4 +76,4 @@ class XSession {
   _XDisplay* display = nullptr;
 };
 
-}  // namespace Qel::Test
+}  // namespace Qel::X11

@@ -1,7 +1,8 @@
-// Command-line front end of the X11 driver, used by tools/run.sh to take a
-// picture of the program's window and to close it as a window manager does.
+// Command-line front end of the X11 driver, used by the scripts that run the
+// program: wait for its window, take a picture of it, press keys and close it
+// as a window manager does.
 
-#include "tests/support/x11_driver.h"
+#include "tools/x11_control/x11_driver.h"
 
 #include <X11/Xlib.h>
 
@@ -13,9 +14,9 @@
 
 namespace {
 
-using Qel::Test::Image;
-using Qel::Test::WindowId;
-using Qel::Test::XSession;
+using Qel::X11::Image;
+using Qel::X11::WindowId;
+using Qel::X11::XSession;
 
 const char kUsage[] =
     "usage: x11_control probe                  the display named by DISPLAY accepts clients\n"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   }
   if (command == "key" && argc == 5) {
     if (window == 0) return Fail(std::string("no window titled \"") + title + "\"");
-    const Qel::Test::KeySymbol key = XStringToKeysym(argv[3]);
+    const Qel::X11::KeySymbol key = XStringToKeysym(argv[3]);
     if (key == NoSymbol) return Fail(std::string("unknown key ") + argv[3]);
     return session.Focus(window) && session.TapKey(key, std::atoi(argv[4])) ? 0 : Fail("the key was not delivered");
   }

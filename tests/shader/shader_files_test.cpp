@@ -99,7 +99,7 @@ class ShaderFilesTest : public ::testing::TestWithParam<ShaderFile> {
   void TearDown() override { DirectiveTree().Clear(); }
 };
 
-TEST_P(ShaderFilesTest, ExpandedSourcePassesTheReferenceValidatorAsGlsl330) {
+TEST_P(ShaderFilesTest, PassesTheReferenceValidator) {
   if (!ValidatorInstalled()) GTEST_SKIP() << "glslangValidator (Debian package glslang-tools) is not installed";
   const std::string source = ReadSource(GetParam().path);
   ASSERT_FALSE(source.empty()) << GetParam().path;
@@ -117,7 +117,7 @@ TEST_P(ShaderFilesTest, NameLineGivesTheDisplayName) {
   EXPECT_EQ(source.find("#name "), source.find('\n') + 1) << "the name is on the second line";
 }
 
-TEST_P(ShaderFilesTest, EachDirectiveKeyAppearsOnlyOnItsOwnLine) {
+TEST_P(ShaderFilesTest, DirectivesAppearOnceOnTheirOwnLines) {
   const std::string source = ReadSource(GetParam().path);
   EXPECT_EQ(CountOccurrences(source, "#name"), 1) << GetParam().path;
   EXPECT_EQ(CountOccurrences(source, "#header uniforms"), 1) << GetParam().path;
@@ -133,7 +133,7 @@ std::string TestNameOf(const ::testing::TestParamInfo<ShaderFile>& shader) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedShaders, ShaderFilesTest, ::testing::ValuesIn(kShaderFiles), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Shipped, ShaderFilesTest, ::testing::ValuesIn(kShaderFiles), TestNameOf);
 
 }  // namespace
 }  // namespace Qel

@@ -1,0 +1,43 @@
+# Fails when a library includes a header of a library above it. The layers,
+# top to bottom; a folder may include its own headers and those of the
+# layers below it.
+#   cmake -DSOURCE_DIR=<repository> -P tests/include_direction.cmake
+set(layers app demo/scene demo/procedural engine/graphic engine/window engine/core)
+
+function(layer_of path result)
+  set(index -1)
+  set(position 0)
+  foreach(layer IN LISTS layers)
+    string(FIND "${path}" "${layer}/" at)
+    if(at EQUAL 0)
+      set(index ${position})
+      break()
+    endif()
+    math(EXPR position "${position} + 1")
+  endforeach()
+  set(${result} ${index} PARENT_SCOPE)
+endfunction()
+
+set(violations 0)
+foreach(layer IN LISTS layers)
+  file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+  list(SORT files)
+  foreach(file IN LISTS files)
+    layer_of("${file}" own)
+    file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+      layer_of("${header}" included)
+      if(included GREATER_EQUAL 0 AND included LESS own)
+        list(GET layers ${included} higher)
+        message("${file}: includes \"${header}\" of ${higher}, a layer above ${layer}")
+        math(EXPR violations "${violations} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations GREATER 0)
+  string(REPLACE ";" ", " order "${layers}")
+  message(FATAL_ERROR "${violations} include(s) point upward; the layers, top to bottom: ${order}")
+endif()
