@@ -148,6 +148,15 @@ vec3 SkyRadiance(vec3 ray)
 	return sky + vec3(0.0015, 0.0025, 0.006) * (1.4 - y);
 }
 
+// A value in [0, 1) per lattice cell from a few float operations: integer
+// multiplies cost several times as much on a software rasterizer.
+float Hash(vec3 cell)
+{
+	vec3 p = fract(cell * 0.1031);
+	p += dot(p, p.zyx + 31.32);
+	return fract((p.x + p.y) * p.z);
+}
+
 vec3 SunAndStars(vec3 ray)
 {
 	float mu = dot(ray, light.sun);
@@ -155,12 +164,7 @@ vec3 SunAndStars(vec3 ray)
 	// The moon, opposite the sun.
 	colour += vec3(0.55, 0.6, 0.7) * smoothstep(0.99991, 0.99994, -mu) * light.night;
 	// Stars: one in a few thousand cells of a fine grid of directions.
-	vec3 cell = floor(ray * 900.0);
-	uvec3 c = uvec3(ivec3(cell));
-	uint h = c.x * 0x8da6b343u ^ c.y * 0xd8163841u ^ c.z * 0xcb1ab31fu;
-	h = (h ^ (h >> 15)) * 0x2c1b3c6du;
-	h ^= h >> 13;
-	float star = float(h & 0xffffu) * (1.0 / 65535.0);
+	float star = Hash(floor(ray * 900.0));
 	colour += vec3(0.8, 0.85, 1.0) * smoothstep(0.9992, 1.0, star) * 2.0 * light.night * smoothstep(0.0, 0.15, ray.y);
 	return colour;
 }

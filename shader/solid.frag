@@ -10,13 +10,13 @@ in vec3 vs_WorldPos;
 in vec3 vs_Normal;
 layout(location = 0) out vec4 fs_out_Color;
 
-float Hash(ivec2 cell)
+// A value in [0, 1) per lattice cell from a few float operations: integer
+// multiplies cost several times as much on a software rasterizer.
+float Hash(vec2 cell)
 {
-	uint h = uint(cell.x) * 0x8da6b343u ^ uint(cell.y) * 0xd8163841u;
-	h = (h ^ (h >> 15)) * 0x2c1b3c6du;
-	h = (h ^ (h >> 12)) * 0x297a2d39u;
-	h ^= h >> 15;
-	return float(h) * (1.0 / 4294967296.0);
+	vec3 p = fract(cell.xyx * 0.1031);
+	p += dot(p, p.yzx + 33.33);
+	return fract((p.x + p.y) * p.z);
 }
 
 float ValueNoise(vec2 p)
@@ -24,11 +24,10 @@ float ValueNoise(vec2 p)
 	vec2 cell = floor(p);
 	vec2 f = p - cell;
 	vec2 u = f * f * (3.0 - 2.0 * f);
-	ivec2 c = ivec2(cell);
-	float a = Hash(c);
-	float b = Hash(c + ivec2(1, 0));
-	float d = Hash(c + ivec2(0, 1));
-	float e = Hash(c + ivec2(1, 1));
+	float a = Hash(cell);
+	float b = Hash(cell + vec2(1.0, 0.0));
+	float d = Hash(cell + vec2(0.0, 1.0));
+	float e = Hash(cell + vec2(1.0, 1.0));
 	return mix(mix(a, b, u.x), mix(d, e, u.x), u.y);
 }
 
