@@ -141,7 +141,7 @@ float Erosion(vec3 p, float hf, float level)
 
 float Density(float shape)
 {
-	return clamp(shape * 7.0, 0.0, 1.0);
+	return clamp(shape * 3.5, 0.0, 1.0);
 }
 
 // Henyey-Greenstein, scaled so that isotropic scattering is 1.
