@@ -42,6 +42,7 @@ const float kFirstStep = 2.5;
 const float kStepGrowth = 1.25;
 const int kSearchSteps = 22;      // cover about 2500 units
 const int kLitSteps = 12;
+const float kSearchMargin = 0.04;  // the search also stops just outside a cloud
 const float kMaxStep = 140.0;
 const float kFadeStart = 900.0;   // clouds thin out into the haze beyond this
 const float kMarchLimit = 1500.0;
@@ -248,7 +249,7 @@ float SearchFirstCloud(float enter, float end, float phase)
 			return float(kSearchSteps);
 		vec3 p = vCameraPos + ray * along;
 		float stepLength = StepDistance(float(i + 1) + phase) - StepDistance(float(i) + phase);
-		if (BaseShape(p, HeightFraction(p.y), Level(along, stepLength, baseScale.x) + 0.5) > 0.0)
+		if (BaseShape(p, HeightFraction(p.y), Level(along, stepLength, baseScale.x) + 0.5) > -kSearchMargin)
 			return max(float(i) - 1.0, 0.0);
 	}
 	return float(kSearchSteps);
