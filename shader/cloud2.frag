@@ -15,9 +15,9 @@
 //          level) / 255, with the depth level the rounded
 //          kDepthLevelsPerOctave * log2(view depth / kNearestDepth) (0 ... 19)
 //          and the shadow level the share of the key light that the clouds
-//          let through to that ground point, in elevenths (0 ... 11); where
-//          it reached the sky, the share of sky light on the clouds, which
-//          grows with height in them, in sevenths (0 ... 7)
+//          and the terrain let through to that ground point, in elevenths
+//          (0 ... 11); where it reached the sky, the share of sky light on
+//          the clouds, which grows with height in them, in sevenths (0 ... 7)
 // Each texel marches along the ray through the centre of the full-size depth
 // texel (4x + 2, 4y + 2), so that the sky pass can match depths, and starts
 // its steps at one of four phases in a 2 x 2 pattern that the sky pass's
@@ -47,6 +47,12 @@ const float kMaxStep = 140.0;
 const float kFadeStart = 900.0;   // clouds thin out into the haze beyond this
 const float kMarchLimit = 1500.0;
 const int kShadowSteps = 3;
+// The terrain's own shadow: steps toward the key light over kTerrainShadowReach
+// units, each compared with the depth buffer; a surface in front of a step,
+// by less than kOccluderThickness, blocks the light.
+const int kTerrainShadowSteps = 6;
+const float kTerrainShadowReach = 45.0;
+const float kOccluderThickness = 30.0;
 const float kLightRange = 8.0;
 const float kNearestDepth = 4.0;
 const float kDepthLevelsPerOctave = 3.4;
@@ -238,6 +244,34 @@ float ShadowOnGround(vec3 ground, float jitter)
 	return exp(-depth * segment * extinction * 0.6);
 }
 
+// The view depth of a depth-buffer value, inverted from the projection
+// itself (its depth terms are not the textbook ones).
+float ViewDepthAt(float ndc)
+{
+	return (ndc * mProjection[3][3] - mProjection[3][2]) / (ndc * mProjection[2][3] - mProjection[2][2]);
+}
+
+// Share of the key light that the terrain lets through to a ground point at
+// `viewDepth`: screen-space steps toward the light, spaced more closely near
+// the point, where small ridges cast their shadows.
+float TerrainShadow(vec3 ground, float viewDepth, float phase)
+{
+	float bias = 0.3 + viewDepth * 0.01;
+	float lit = 1.0;
+	for (int i = 0; i < kTerrainShadowSteps; ++i) {
+		float t = (float(i) + phase + 0.5) / float(kTerrainShadowSteps);
+		vec3 p = ground + toLight * (0.5 + kTerrainShadowReach * t * t);
+		vec4 clip = mViewProjection * vec4(p, 1.0);
+		vec2 ndc = clip.xy / clip.w;
+		float depth = textureLod(u_Depth, ndc * 0.5 + 0.5, 0.0).r;
+		float inFront = dot(p - vCameraPos, vCameraDir) - ViewDepthAt(depth * 2.0 - 1.0);
+		bool onScreen = clip.w > 0.0 && abs(ndc.x) < 1.0 && abs(ndc.y) < 1.0 && depth < 1.0;
+		float blocked = smoothstep(bias, 2.0 * bias, inFront) * step(inFront, kOccluderThickness);
+		lit = min(lit, onScreen ? 1.0 - blocked : 1.0);
+	}
+	return lit;
+}
+
 // The index of the step before the first one whose base shape is cloud, or
 // kSearchSteps when the ray meets none before `end`. One fetch per step.
 float SearchFirstCloud(float enter, float end, float phase)
@@ -315,7 +349,7 @@ void main(void)
 	float code;
 	if (ground) {
 		float level = clamp(floor(log2(max(viewDepth, kNearestDepth) / kNearestDepth) * kDepthLevelsPerOctave + 0.5), 0.0, 19.0);
-		float shadow = ShadowOnGround(groundPoint, phase);
+		float shadow = ShadowOnGround(groundPoint, phase) * TerrainShadow(groundPoint, viewDepth, phase);
 		code = 8.0 + level * 12.0 + clamp(floor(shadow * 11.0 + phase), 0.0, 11.0);
 	} else {
 		code = clamp(floor(ambient / max(opacity, 1e-4) * kAmbientLevels + phase), 0.0, kAmbientLevels);

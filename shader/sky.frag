@@ -43,7 +43,8 @@ const float kGroundLevel = 4.0;
 const float kGroundBelowCamera = 8.0;
 const float kNoSurface = 1e6;
 const float kDistantFadeStart = 0.8;  // of the far depth
-const vec3 kDistantAlbedo = vec3(0.070, 0.085, 0.045);
+const float kFieldSize = 90.0;         // the distant land's patches
+
 
 // The cloud pass's codes in the blue channel: for terrain texels
 // kTerrainCode + kShadowLevels * depth level + shadow level, the depth level
@@ -157,6 +158,32 @@ float Hash(vec3 cell)
 	return fract((p.x + p.y) * p.z);
 }
 
+float ValueNoise(vec2 p)
+{
+	vec2 cell = floor(p);
+	vec2 f = p - cell;
+	vec2 u = f * f * (3.0 - 2.0 * f);
+	float a = Hash(vec3(cell, 0.0));
+	float b = Hash(vec3(cell + vec2(1.0, 0.0), 0.0));
+	float c = Hash(vec3(cell + vec2(0.0, 1.0), 0.0));
+	float d = Hash(vec3(cell + vec2(1.0, 1.0), 0.0));
+	return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+
+// The land beyond the mesh, seen from afar: patches of meadow, darker wood
+// and paler scree; the finer patches fade out where a pixel covers them.
+// Returns the albedo, and in w a stand-in for the unseen relief's shading.
+vec4 DistantLand(vec2 xz, float distance)
+{
+	float coarse = ValueNoise(xz * (1.0 / kFieldSize));
+	float fine = ValueNoise(xz * (4.0 / kFieldSize) + 7.3);
+	fine = mix(fine, 0.5, smoothstep(300.0, 900.0, distance));
+	float n = coarse * 0.65 + fine * 0.35;
+	vec3 albedo = mix(vec3(0.030, 0.050, 0.022), vec3(0.085, 0.100, 0.042), smoothstep(0.25, 0.6, n));
+	albedo = mix(albedo, vec3(0.120, 0.110, 0.090), smoothstep(0.68, 0.85, n));
+	return vec4(albedo, 0.75 + 0.5 * fine);
+}
+
 vec3 SunAndStars(vec3 ray)
 {
 	float mu = dot(ray, light.sun);
@@ -215,13 +242,14 @@ vec3 TerrainAlbedo(float height, vec3 normal, float detail)
 	return mix(albedo, vec3(0.82, 0.85, 0.90), snow);
 }
 
-// Sun and sky light on the land: the key light with the clouds' shadow, sky
-// light that the valleys' walls (the normal) and the darker detail spots
-// partly hide, and a little light bounced off the land around.
-vec3 ShadeTerrain(vec3 albedo, vec3 normal, float detail, float cloudShadow)
+// Sun and sky light on the land: the key light with the shadows of the
+// clouds and the terrain, sky light that the valleys' walls (low ground, the
+// normal) and the darker detail spots partly hide, and a little light
+// bounced off the land around.
+vec3 ShadeTerrain(vec3 albedo, vec3 normal, float height, float detail, float shadow)
 {
-	float sunlit = max(dot(normal, light.key), 0.0) * cloudShadow;
-	float open = (0.55 + 0.45 * normal.y) * (0.7 + 0.6 * detail);
+	float sunlit = max(dot(normal, light.key), 0.0) * shadow;
+	float open = (0.55 + 0.45 * normal.y) * (0.7 + 0.6 * detail) * mix(0.55, 1.0, smoothstep(0.0, 35.0, height));
 	vec3 bounce = light.keyColour * 0.06 * (1.0 - normal.y);
 	return albedo * (light.keyColour * sunlit + light.ambient * open + bounce);
 }
@@ -229,7 +257,7 @@ vec3 ShadeTerrain(vec3 albedo, vec3 normal, float detail, float cloudShadow)
 struct Clouds {
 	float opacity;
 	vec3 colour;  // premultiplied by opacity
-	float shadow;  // share of the key light reaching the terrain here
+	float shadow;  // share of the key light that clouds and terrain let through
 };
 
 // Upsampling of the quarter-size clouds: a tent filter over the 3 x 3 texels
@@ -316,19 +344,19 @@ void main(void)
 	float groundLevel = min(kGroundLevel, vCameraPos.y - kGroundBelowCamera);
 	float planeDistance = ray.y < -1e-5 ? (groundLevel - vCameraPos.y) / ray.y : kNoSurface;
 	float distance = onMesh ? viewDepth / max(dot(ray, vCameraDir), 1e-4) : planeDistance;
-	float surfaceDepth = onMesh ? viewDepth : distance * dot(ray, vCameraDir);
 	vec3 normal = onMesh ? DecodeUpperHemisphere(surface.xy) : vec3(0.0, 1.0, 0.0);
 	float detail = onMesh ? surface.z : 0.5;
 	float height = vCameraPos.y + ray.y * distance;
-	float distant = smoothstep(kDistantFadeStart, 1.0, surfaceDepth / farDepth);
-	vec3 albedo = mix(TerrainAlbedo(height, normal, detail), kDistantAlbedo, distant);
+	float distant = onMesh ? smoothstep(kDistantFadeStart, 1.0, viewDepth / farDepth) : 1.0;
+	vec4 land = DistantLand(vCameraPos.xz + ray.xz * distance, distance);
+	vec3 albedo = mix(TerrainAlbedo(height, normal, detail), land.rgb, distant);
 	normal = normalize(mix(normal, vec3(0.0, 1.0, 0.0), distant));
 
 	Clouds clouds = UpsampleClouds(onMesh ? DepthLevel(viewDepth) : kNoLevel);
-	vec3 land = ShadeTerrain(albedo, normal, mix(detail, 0.5, distant), clouds.shadow);
+	vec3 lit = ShadeTerrain(albedo, normal, height, mix(detail, 0.5, distant), clouds.shadow * mix(1.0, land.w, distant));
 	bool hasSurface = distance < kNoSurface;
 	vec3 through = hasSurface ? AirTransmittance(ray, distance) : vec3(0.0);
-	vec3 colour = land * through + SkyRadiance(ray) * (1.0 - through);
+	vec3 colour = lit * through + SkyRadiance(ray) * (1.0 - through);
 	colour += hasSurface ? vec3(0.0) : SunAndStars(ray);
 	colour = colour * (1.0 - clouds.opacity) + clouds.colour;
 
