@@ -43,7 +43,6 @@ const float kStepGrowth = 1.25;
 const int kSearchSteps = 22;      // cover about 2500 units
 const int kLitSteps = 12;
 const float kSearchMargin = 0.04;  // the search also stops just outside a cloud
-const float kMaxStep = 140.0;
 const float kFadeStart = 900.0;   // clouds thin out into the haze beyond this
 const float kMarchLimit = 1500.0;
 const int kShadowSteps = 3;
@@ -73,7 +72,13 @@ float extinction;     // per world unit at full density
 vec3 ray;
 vec3 toLight;
 vec4 phases;          // see InScattered
-float footprint;      // pixel width per unit of distance
+
+// Where the march is: the distance along the ray, the length of the step
+// from there and the base noise's level of detail for that step (a fixed
+// share of the step's length, so it grows by a fixed amount per step).
+float along;
+float stepLength;
+float level;
 
 // sin(2 pi turns) to about 0.001, cheaper than sin() on a software rasterizer.
 float SinOfTurns(float turns)
@@ -116,13 +121,6 @@ float HeightProfile(float hf)
 {
 	float top = clamp(hf / profileTop, 0.0, 1.0);
 	return clamp(hf * 12.0, 0.0, 1.0) * (1.0 - top * top);
-}
-
-// The level of detail for a noise of `scale` at `distance`: the texels that
-// one pixel (or one step) covers.
-float Level(float distance, float stepLength, float scale)
-{
-	return log2(max(distance * footprint, stepLength * 0.35) * scale * kVolumeTexels);
 }
 
 // The base shape: positive inside a cloud. Coarser levels average the noise
@@ -213,10 +211,29 @@ float StepPhase(vec2 pixel)
 	return fract((odd.x + 2.0 * odd.y) * 0.75);
 }
 
-// Distance from the slab entry to step `index` (fractional with the phase).
-float StepDistance(float index)
+// Places the march at step `phase` from the slab's entry: steps then follow
+// at kFirstStep * (g^(i + phase) - 1) / (g - 1).
+void StartMarch(float enter, float phase)
 {
-	return kFirstStep * (pow(kStepGrowth, index) - 1.0) / (kStepGrowth - 1.0);
+	float growth = exp2(phase * log2(kStepGrowth));
+	along = enter + kFirstStep * (growth - 1.0) / (kStepGrowth - 1.0);
+	stepLength = kFirstStep * growth;
+	// The noise's texels across a third of the step.
+	level = log2(stepLength * 0.35 * baseScale.x * kVolumeTexels);
+}
+
+void Advance()
+{
+	along += stepLength;
+	stepLength *= kStepGrowth;
+	level += log2(kStepGrowth);
+}
+
+void StepBack()
+{
+	stepLength *= 1.0 / kStepGrowth;
+	along -= stepLength;
+	level -= log2(kStepGrowth);
 }
 
 // The ray parameters where it is inside the slab, [enter, leave]; empty when
@@ -272,21 +289,22 @@ float TerrainShadow(vec3 ground, float viewDepth, float phase)
 	return lit;
 }
 
-// The index of the step before the first one whose base shape is cloud, or
-// kSearchSteps when the ray meets none before `end`. One fetch per step.
-float SearchFirstCloud(float enter, float end, float phase)
+// Moves the march to the step before the first one whose coarse base shape
+// is (nearly) cloud, or to `end` when the ray meets none. One fetch per step.
+void SearchFirstCloud(float end)
 {
-	float index = 0.0;
 	for (int i = 0; i < kSearchSteps; ++i) {
-		float along = enter + StepDistance(float(i) + phase);
 		if (along >= end)
-			return float(kSearchSteps);
+			return;
 		vec3 p = vCameraPos + ray * along;
-		float stepLength = StepDistance(float(i + 1) + phase) - StepDistance(float(i) + phase);
-		if (BaseShape(p, HeightFraction(p.y), Level(along, stepLength, baseScale.x) + 0.5) > -kSearchMargin)
-			return max(float(i) - 1.0, 0.0);
+		if (BaseShape(p, HeightFraction(p.y), level + 0.5) > -kSearchMargin) {
+			if (i > 0)
+				StepBack();
+			return;
+		}
+		Advance();
 	}
-	return float(kSearchSteps);
+	along = end;
 }
 
 void main(void)
@@ -300,7 +318,6 @@ void main(void)
 	extinction = u_vParameter.x * 0.14;
 
 	ivec2 depthSize = textureSize(u_Depth, 0);
-	footprint = 8.0 / (mProjection[1][1] * float(depthSize.y));
 	ivec2 texel = min(ivec2(gl_FragCoord.xy) * 4 + 2, depthSize - 1);
 	float depth = texelFetch(u_Depth, texel, 0).r;
 	vec2 ndc = (vec2(texel) + 0.5) / vec2(depthSize) * 2.0 - 1.0;
@@ -320,29 +337,29 @@ void main(void)
 	vec2 span = SlabInterval(vCameraPos, ray);
 	float marchEnd = min(min(span.y, span.x + kMarchLimit), groundDistance);
 
-	float index = SearchFirstCloud(span.x, marchEnd, phase) + phase;
+	StartMarch(span.x, phase);
+	SearchFirstCloud(marchEnd);
+	float detailLevels = log2(detailScale / baseScale.x);
 	float transmittance = 1.0;
 	float light = 0.0;
 	float ambient = 0.0;
 	float distanceSum = 0.0;
 	for (int i = 0; i < kLitSteps; ++i) {
-		float along = span.x + StepDistance(index);
 		if (along >= marchEnd || transmittance < 0.03)
 			break;
-		float stepLength = min(StepDistance(index + 1.0) - StepDistance(index), kMaxStep);
+		float covered = min(stepLength, marchEnd - along);
 		// The middle of the step stands for all of it.
-		vec3 p = vCameraPos + ray * (along + 0.5 * min(stepLength, marchEnd - along));
+		vec3 p = vCameraPos + ray * (along + 0.5 * covered);
 		float hf = HeightFraction(p.y);
-		float level = Level(along, stepLength, baseScale.x);
-		float shape = BaseShape(p, hf, level) - Erosion(p, hf, Level(along, stepLength, detailScale));
+		float shape = BaseShape(p, hf, level) - Erosion(p, hf, level + detailLevels);
 		float density = Density(shape) * clamp((kMarchLimit - along) / (kMarchLimit - kFadeStart), 0.0, 1.0);
-		float absorbed = transmittance * (1.0 - exp(-density * extinction * min(stepLength, marchEnd - along)));
+		float absorbed = transmittance * (1.0 - exp(-density * extinction * covered));
 		light += absorbed * InScattered(OpticalDepthToLight(p, level), density);
 		// Sky light reaches the tops more than the bases.
 		ambient += absorbed * mix(0.3, 1.0, clamp(hf * 1.3, 0.0, 1.0));
 		distanceSum += absorbed * along;
 		transmittance -= absorbed;
-		index += 1.0;
+		Advance();
 	}
 
 	float opacity = 1.0 - transmittance;
