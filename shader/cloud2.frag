@@ -9,8 +9,8 @@
 //   red:   opacity, 1 - transmittance along the ray, less the share that the
 //          air in front of the clouds hides (the aerial perspective)
 //   green: sqrt(light / kLightRange), the light of the key light scattered
-//          toward the eye, premultiplied by opacity; the square root keeps
-//          dark bases from banding in eight bits
+//          toward the eye, premultiplied by opacity; the square root and a
+//          dither keep dark bases from banding in eight bits
 //   blue:  where the ray met the terrain, (8 + 12 * depth level + shadow
 //          level) / 255, with the depth level the rounded
 //          kDepthLevelsPerOctave * log2(view depth / kNearestDepth) (0 ... 19)
@@ -376,5 +376,7 @@ void main(void)
 	float clear = opacity > 0.0 ? Mean(AirTransmittance(ray, distanceSum / opacity)) : 1.0;
 	opacity *= clear;
 	light *= clear;
-	fs_out_Color = vec4(opacity, sqrt(light / kLightRange), code / 255.0, 1.0);
+	// The phase pattern dithers the eight-bit light code, and the sky pass's
+	// tent filter averages the dither out.
+	fs_out_Color = vec4(opacity, sqrt(light / kLightRange) + (phase - 0.375) / 255.0, code / 255.0, 1.0);
 }

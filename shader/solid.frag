@@ -4,7 +4,8 @@
 // Writes the surface attributes that the sky pass lights the terrain from
 // (the sky pass knows the sun; this pass does not):
 //   red, green: the world normal, hemi-octahedral (terrain normals point up)
-//   blue:       a material detail value in [0, 1] that breaks up the colour
+//   blue:       a material detail value in [0, 1] that breaks up the colour,
+//               from noise in the plane the surface faces most
 // The position is rebuilt from the depth buffer.
 in vec3 vs_WorldPos;
 in vec3 vs_Normal;
@@ -39,10 +40,19 @@ vec2 EncodeUpperHemisphere(vec3 n)
 	return vec2(p.x + p.y, p.x - p.y) * 0.5 + 0.5;
 }
 
+// The surface's coordinates in the plane it faces most: seen from above on
+// flat ground, from the side on cliffs, so the detail never stretches.
+vec2 FacingPlane(vec3 position, vec3 n)
+{
+	vec3 a = abs(n);
+	vec2 side = a.x > a.z ? position.zy : position.xy;
+	return a.y > max(a.x, a.z) ? position.xz : side;
+}
+
 void main(void)
 {
 	vec3 n = normalize(vec3(vs_Normal.x, max(vs_Normal.y, 0.0), vs_Normal.z));
-	vec2 p = vs_WorldPos.xz;
+	vec2 p = FacingPlane(vs_WorldPos, n);
 	// Coarse patches, then finer grain that fades out before it would alias.
 	float grain = clamp(1.5 - 2.0 * length(fwidth(p)), 0.0, 1.0);
 	float detail = ValueNoise(p * 0.045) * 0.5 + ValueNoise(p * 0.21) * 0.3;
