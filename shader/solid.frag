@@ -53,9 +53,8 @@ void main(void)
 {
 	vec3 n = normalize(vec3(vs_Normal.x, max(vs_Normal.y, 0.0), vs_Normal.z));
 	vec2 p = FacingPlane(vs_WorldPos, n);
-	// Coarse patches, then finer grain that fades out before it would alias.
-	float grain = clamp(1.5 - 2.0 * length(fwidth(p)), 0.0, 1.0);
-	float detail = ValueNoise(p * 0.045) * 0.5 + ValueNoise(p * 0.21) * 0.3;
-	detail += mix(0.1, ValueNoise(p * 1.1), grain) * 0.2;
+	// Coarse patches, then a finer grain (the terrain's triangles are about
+	// half a unit across, so nothing finer would show).
+	float detail = ValueNoise(p * 0.045) * 0.6 + ValueNoise(p * 0.3) * 0.4;
 	fs_out_Color = vec4(EncodeUpperHemisphere(n), detail, 1.0);
 }
