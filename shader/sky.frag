@@ -30,6 +30,7 @@ const float kMieForward = 0.76;
 const float kSunIlluminance = 2.6;
 const float kAirLight = 1.3;
 const float kExposure = 1.0;
+const float kCloudKeyLight = 0.2;  // the key light's share that clouds scatter
 
 // The low air in front of the land: extinction per unit length at height 0,
 // per channel (blue scattered most), thinning upward.
@@ -45,7 +46,6 @@ const float kNoSurface = 1e6;
 const float kDistantFadeStart = 0.8;  // of the far depth
 const float kFieldSize = 90.0;         // the distant land's patches
 
-
 // The cloud pass's codes in the blue channel: for terrain texels
 // kTerrainCode + kShadowLevels * depth level + shadow level, the depth level
 // being kDepthLevelsPerOctave * log2(view depth / kNearestDepth); below
@@ -55,7 +55,7 @@ const float kShadowLevels = 12.0;
 const float kAmbientLevels = 7.0;
 const float kNearestDepth = 4.0;
 const float kDepthLevelsPerOctave = 3.4;
-const float kLightRange = 4.0;  // the light channel holds sqrt(light / kLightRange)
+const float kLightRange = 8.0;  // the light channel holds sqrt(light / kLightRange)
 const float kNoLevel = -100.0;
 
 struct Light {
@@ -305,7 +305,7 @@ Clouds UpsampleClouds(float level)
 	// clouds; the lit part takes the key light.
 	vec3 skyLight = mix(light.ambient, vec3(dot(light.ambient, vec3(0.3, 0.5, 0.2))), 0.4) * 1.6;
 	vec3 dark = mix(u_vColorCloudDark, vec3(dot(u_vColorCloudDark, vec3(0.3, 0.5, 0.2))), 0.6);
-	clouds.colour = dark * skyLight * sum.z + u_vColorCloudBright * light.cloudKeyColour * (sum.y * kLightRange * 0.4);
+	clouds.colour = dark * skyLight * sum.z + u_vColorCloudBright * light.cloudKeyColour * (sum.y * kLightRange * kCloudKeyLight);
 	return clouds;
 }
 
