@@ -311,7 +311,7 @@ void main(void)
 {
 	float timeOfDay = u_vParameter.z;  // u_vParameter.y is 1 - t
 	float coverage = clamp(Coverage(timeOfDay), 0.05, 0.95);
-	threshold = 0.5 + (0.5 - coverage) * 0.26;
+	threshold = 0.5 + (0.5 - coverage) * 0.2;
 	profileTop = mix(0.55, 1.0, coverage);
 	baseScale = vec3(1.0, 1.4, 1.0) * (u_vParameter.w * 0.3);
 	detailScale = u_vParameter.w * 1.2;
