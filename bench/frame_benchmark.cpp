@@ -154,6 +154,8 @@ bool Measure(const ShaderSet& shaders, int framesPerView, RunResult& result) {
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
+    // The program's "Info: " lines would bury the table; errors still show.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(1);
     run.framesPerView = framesPerView;
     const int status = MeasureInThisProcess(shaders, channel[1]);
     std::fflush(nullptr);
