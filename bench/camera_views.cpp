@@ -11,9 +11,11 @@ namespace Qel::Bench {
 const CameraView kStartView{"start", "first view", Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 1.0f)};
 const CameraView kAboveTheTerrain{"above", "above the terrain", Vec3(0.0f, 110.0f, 0.0f),
                                   Vec3(0.0f, -0.45f, 1.0f)};
+const CameraView kTowardTheSunset{"sunward", "toward the sunset", Vec3(0.0f, 95.0f, 0.0f),
+                                  Vec3(0.9f, -0.15f, 0.42f)};
 
 const CameraView* FindCameraView(const char* name) {
-  for (const CameraView* view : {&kStartView, &kAboveTheTerrain}) {
+  for (const CameraView* view : {&kStartView, &kAboveTheTerrain, &kTowardTheSunset}) {
     if (std::strcmp(view->name, name) == 0) return view;
   }
   return nullptr;

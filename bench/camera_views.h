@@ -18,8 +18,10 @@ struct CameraView {
 extern const CameraView kStartView;
 // High above the terrain and the cloud layer, looking down over both.
 extern const CameraView kAboveTheTerrain;
+// Above the cloud layer, looking toward where the sun sets (time of day 0.8).
+extern const CameraView kTowardTheSunset;
 
-// The view called `name` ("start" or "above"), or null.
+// The view called `name` ("start", "above" or "sunward"), or null.
 const CameraView* FindCameraView(const char* name);
 
 // Moves the engine's active camera to the view, its right vector level.

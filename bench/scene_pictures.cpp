@@ -6,7 +6,8 @@
 //
 // Usage, from the repository root (the scene reads shader/):
 //   scene_pictures OUTPUT_DIRECTORY NAME=TIME@VIEW...
-// VIEW is "start" (the first view) or "above" (above the terrain). Writes
+// VIEW is "start" (the first view), "above" (above the terrain) or "sunward"
+// (above the clouds, toward the sunset). Writes
 // OUTPUT_DIRECTORY/NAME.ppm (binary PPM at the window's size) for each shot,
 // in the order given; the time of day starts at 0.65 and moves by 0.01 a
 // frame, so shots in time order need the fewest frames.
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     Shot shot;
     if (!ParseShot(argv[i], shot)) {
-      std::fprintf(stderr, "scene_pictures: not NAME=TIME@VIEW (VIEW start or above): %s\n",
+      std::fprintf(stderr, "scene_pictures: not NAME=TIME@VIEW (VIEW start, above or sunward): %s\n",
                    argv[i]);
       return 2;
     }

@@ -2,22 +2,26 @@
 #name Clouds FS
 #header uniforms
 // Ray-marches the cloud slab between u_fPlanes.x and u_fPlanes.y at a quarter
-// of the window's resolution. The target has no alpha, so the three channels
-// carry what the sky pass needs to colour and composite the clouds:
-//   red:   opacity, 1 - transmittance along the ray; against the sky it
-//          includes the haze that hides distant clouds
-//   green: light scattered toward the eye, for a key light of unit strength,
-//          over kLightRange; premultiplied by opacity, so that filtering the
-//          texture blends it correctly
-//   blue:  0 where the ray reached the sky; where it met the terrain,
-//          (8 + 12 * depth level + shadow level) / 255, with the depth level
-//          the rounded kDepthLevelsPerOctave * log2(view depth / kNearestDepth)
-//          (0 ... 19) and the shadow level the share of the key light that
-//          the clouds let through to that ground point, in elevenths (0 ... 11)
+// of the window's resolution, in two phases: a cheap search with the base
+// noise alone for the first cloud along the ray, then the lit march from
+// there. The target has no alpha, so the three channels carry what the sky
+// pass needs to colour and compose the clouds:
+//   red:   opacity, 1 - transmittance along the ray, less the share that the
+//          air in front of the clouds hides (the aerial perspective)
+//   green: sqrt(light / kLightRange), the light of the key light scattered
+//          toward the eye, premultiplied by opacity; the square root and a
+//          dither keep dark bases from banding in eight bits
+//   blue:  where the ray met the terrain, (8 + 12 * depth level + shadow
+//          level) / 255, with the depth level the rounded
+//          kDepthLevelsPerOctave * log2(view depth / kNearestDepth) (0 ... 19)
+//          and the shadow level the share of the key light that the clouds
+//          and the terrain let through to that ground point, in elevenths
+//          (0 ... 11); where it reached the sky, the share of sky light on
+//          the clouds, which grows with height in them, in sevenths (0 ... 7)
 // Each texel marches along the ray through the centre of the full-size depth
-// texel (4x + 2, 4y + 2), so that the sky pass can match depths. Clouds behind
-// the terrain count as much as the sky pass's fog hides the terrain, so that
-// fogged terrain and the sky beside it show the same clouds.
+// texel (4x + 2, 4y + 2), so that the sky pass can match depths, and starts
+// its steps at one of four phases in a 2 x 2 pattern that the sky pass's
+// tent filter averages out.
 uniform sampler3D u_Noise;
 uniform sampler2D u_Depth;
 uniform vec4 u_vParameter;
@@ -31,20 +35,33 @@ in vec2 vs_TexCoord0;
 in vec3 vs_WorldPos;
 layout(location = 0) out vec4 fs_out_Color;
 
-// Steps start short at the near end of the span and grow by a fixed ratio:
-// fine where clouds are near, coarse far away. The first ones also erode the
-// shape with the detail noise, which longer steps would only blur away.
-const int kDetailedSteps = 6;
-const int kSteps = 20;
+// Step i (plus the pixel's phase) lies at kFirstStep * (g^i - 1) / (g - 1)
+// from where the ray enters the slab: fine where clouds are near, coarse far
+// away, and the same heights are never sampled by all rays of one elevation.
 const float kFirstStep = 2.5;
-const float kStepGrowth = 1.29;    // 20 steps then span about 1390 units
-const int kShadowSteps = 3;
-const float kFadeStart = 900.0;    // clouds thin out into the haze beyond this
+const float kStepGrowth = 1.25;
+const int kSearchSteps = 22;      // cover about 2500 units
+const int kLitSteps = 8;
+const float kSearchMargin = 0.04;  // the search also stops just outside a cloud
+const float kFadeStart = 900.0;   // clouds thin out into the haze beyond this
 const float kMarchLimit = 1500.0;
-const float kHazeDistance = 1600.0;
-const float kLightRange = 3.0;
+const int kShadowSteps = 3;
+// The terrain's own shadow: steps toward the key light over kTerrainShadowReach
+// units, each compared with the depth buffer; a surface in front of a step,
+// by less than kOccluderThickness, blocks the light.
+const int kTerrainShadowSteps = 6;
+const float kTerrainShadowReach = 45.0;
+const float kOccluderThickness = 30.0;
+const float kLightRange = 8.0;
 const float kNearestDepth = 4.0;
 const float kDepthLevelsPerOctave = 3.4;
+const float kAmbientLevels = 7.0;
+const float kVolumeTexels = 128.0;
+
+// The low air in front of the land and the clouds: extinction per unit
+// length at height 0, per channel, thinning upward. The same as the sky pass's.
+const vec3 kAirExtinction = vec3(0.0008, 0.0011, 0.0015);
+const float kAirFalloff = 0.035;
 
 // Set once per pixel by main.
 float threshold;      // base-noise value above which the sky is cloudy
@@ -55,17 +72,13 @@ float extinction;     // per world unit at full density
 vec3 ray;
 vec3 toLight;
 vec4 phases;          // see InScattered
-float marchEnd;
-float groundDistance;
-float behindGround;   // weight of the clouds behind the terrain
 
-// What the march has gathered so far.
+// Where the march is: the distance along the ray, the length of the step
+// from there and the base noise's level of detail for that step (a fixed
+// share of the step's length, so it grows by a fixed amount per step).
 float along;
 float stepLength;
-vec2 lod;             // levels of detail of the base and the detail noise
-float transmittance = 1.0;
-float light = 0.0;
-float distanceSum = 0.0;
+float level;
 
 // sin(2 pi turns) to about 0.001, cheaper than sin() on a software rasterizer.
 float SinOfTurns(float turns)
@@ -103,36 +116,37 @@ float HeightFraction(float y)
 	return (y * u_vHighToVolume.x + u_vHighToVolume.y) * 0.5 + 0.5;
 }
 
-// Flat bases, rounded tops; zero outside the slab.
+// Flat bases that rise fast, tops that round off; zero outside the slab.
 float HeightProfile(float hf)
 {
-	return clamp(hf * 10.0, 0.0, 1.0) * clamp((profileTop - hf) / (profileTop * 0.55), 0.0, 1.0);
+	float top = clamp(hf / profileTop, 0.0, 1.0);
+	return clamp(hf * 12.0, 0.0, 1.0) * (1.0 - top * top);
 }
 
+// The base shape: positive inside a cloud. Coarser levels average the noise
+// toward 0.5; widening them again (within limits) keeps far clouds as dense
+// as near ones.
 float BaseShape(vec3 p, float hf, float level)
 {
 	float base = textureLod(u_Noise, p * baseScale + u_vWind1, level).r;
-	// Coarser levels average the noise toward 0.5; widening them again keeps
-	// clouds as dense far away as near.
-	float lost = max(level - 1.0, 0.0);
-	base = 0.5 + (base - 0.5) * (1.0 + lost * lost * 0.2);
-	return base - threshold - (1.0 - HeightProfile(hf)) * 0.3;
+	float lost = clamp(level - 1.0, 0.0, 3.0);
+	base = 0.5 + (base - 0.5) * (1.0 + lost * 0.25);
+	return base - threshold - (1.0 - HeightProfile(hf)) * 0.32;
 }
 
-// Density in [0, 1]: the base shape, eroded by finer noise when detailed,
-// which makes wispy bottoms and billowing tops.
-float Density(vec3 p, bool detailed)
+// The detail noise eats the base shape's edges: wispy at the base, billowing
+// (1 - |2n - 1|) toward the top; it fades out where the pixel is wider than
+// its period.
+float Erosion(vec3 p, float hf, float level)
 {
-	float hf = HeightFraction(p.y);
-	float shape = BaseShape(p, hf, clamp(lod.x, 1.0, 4.0));
-	float detail = detailed ? textureLod(u_Noise, p * detailScale + u_vWind2, clamp(lod.y, 0.0, 4.0)).r : 0.5;
-	shape -= (detail - 0.45) * mix(0.14, 0.08, hf);
-	return clamp(shape * 7.0, 0.0, 1.0);
+	float n = textureLod(u_Noise, p * detailScale + u_vWind2, level).r;
+	float shaped = mix(n, 1.0 - abs(2.0 * n - 1.0), clamp(hf * 1.6, 0.0, 1.0));
+	return (shaped - 0.4) * 0.18 * clamp(5.0 - level, 0.0, 1.0);
 }
 
-float LightDensity(vec3 p, float level)
+float Density(float shape)
 {
-	return clamp(BaseShape(p, HeightFraction(p.y), level) * 7.0, 0.0, 1.0);
+	return clamp(shape * 3.5, 0.0, 1.0);
 }
 
 // Henyey-Greenstein, scaled so that isotropic scattering is 1.
@@ -142,26 +156,29 @@ float HenyeyGreenstein(float cosTheta, float g)
 	return (1.0 - g * g) * r * r * r;
 }
 
-// A strong forward lobe (silver linings toward the sun) and a weak backward
-// one; spread < 1 widens both for the multiple-scattering octaves.
+// A forward lobe (silver linings toward the sun) and a weak backward one;
+// spread < 1 widens both for the multiple-scattering octaves.
 float Phase(float cosTheta, float spread)
 {
-	return mix(HenyeyGreenstein(cosTheta, 0.8 * spread), HenyeyGreenstein(cosTheta, -0.3 * spread), 0.3);
+	return mix(HenyeyGreenstein(cosTheta, 0.6 * spread), HenyeyGreenstein(cosTheta, -0.25 * spread), 0.3);
 }
 
-// Optical depth toward the light from p, from one smooth sample that stands
-// for the 14 units in front of it.
-float OpticalDepthToLight(vec3 p)
+// Optical depth toward the light from p: two samples at growing distances,
+// each standing for the stretch around it, the further one coarser.
+float OpticalDepthToLight(vec3 p, float level)
 {
-	return LightDensity(p + toLight * 5.0, 1.5) * 14.0 * extinction;
+	vec3 near = p + toLight * 3.0;
+	vec3 far = p + toLight * 12.0;
+	float depth = Density(BaseShape(near, HeightFraction(near.y), level + 1.0)) * 3.0
+		+ Density(BaseShape(far, HeightFraction(far.y), level + 2.0)) * 8.0;
+	return depth * extinction;
 }
 
 // Light scattered toward the eye at a point: Beer-Lambert toward the light,
 // a powder term that darkens thin parts seen away from the light, and a few
 // octaves that stand in for multiple scattering (less absorbed, wider lobe).
-// Each octave is absorbed half as much as the one before. The phases of the
-// three octaves are fixed along a ray: phases = (octave 0, octave 1 * 0.5,
-// octave 2 * 0.25), and the powder weight is in phases.w.
+// The phases of the three octaves are fixed along a ray: phases = (octave 0,
+// octave 1 * 0.5, octave 2 * 0.25), and the powder weight is in phases.w.
 float InScattered(float lightDepth, float density)
 {
 	float third = exp(-0.25 * lightDepth);
@@ -171,53 +188,52 @@ float InScattered(float lightDepth, float density)
 	return dot(vec3(second * second, second, third), phases.xyz) * mix(1.0, powder, phases.w);
 }
 
-// Takes up to `count` steps; stops at the end of the span or when opaque.
-void March(int count, bool detailed)
+// The aerial perspective, shared with the sky pass: the share of each
+// channel that crosses `distance` of air along `ray` from the camera, through
+// air that thins exponentially with height.
+vec3 AirTransmittance(vec3 ray, float distance)
 {
-	for (int i = 0; i < count; ++i) {
-		if (along >= marchEnd || transmittance < 0.03)
-			break;
-		vec3 p = vCameraPos + ray * along;
-		float density = Density(p, detailed) * clamp((kMarchLimit - along) / (kMarchLimit - kFadeStart), 0.0, 1.0);
-		if (along > groundDistance)
-			density *= behindGround;
-		if (density > 0.0) {
-			float scattered = InScattered(OpticalDepthToLight(p), density);
-			float absorbed = transmittance * (1.0 - exp(-density * extinction * min(stepLength, marchEnd - along)));
-			light += absorbed * scattered;
-			distanceSum += absorbed * along;
-			transmittance -= absorbed;
-		}
-		along += stepLength;
-		stepLength *= kStepGrowth;
-		lod += log2(kStepGrowth);
-	}
+	float ry = clamp(ray.y * distance * kAirFalloff, -30.0, 30.0);
+	float column = abs(ry) > 1e-3 ? (1.0 - exp(-ry)) / ry : 1.0 - 0.5 * ry;
+	return exp(-kAirExtinction * (exp(-kAirFalloff * vCameraPos.y) * distance * column));
 }
 
-// The view depth of the far clip, inverted from the projection itself (its
-// depth terms are not the textbook ones).
-float FarViewDepth()
+float Mean(vec3 v)
 {
-	return (mProjection[3][3] - mProjection[3][2]) / (mProjection[2][3] - mProjection[2][2]);
+	return (v.x + v.y + v.z) * (1.0 / 3.0);
 }
 
-// The sky pass's fog over the terrain (the same formula): the share of the
-// sky's colour in front of a ground point.
-float Fog(float distance, float viewDepth)
+// The phase of the pixel's steps, in step indices: 0, 3/4, 1/2, 1/4 over a
+// 2 x 2 block, which the sky pass's tent filter weighs evenly.
+float StepPhase(vec2 pixel)
 {
-	const float density = 0.010;
-	const float falloff = 0.07;
-	float ry = ray.y * distance * falloff;
-	float column = abs(ry) > 1e-3 ? (1.0 - exp(-ry)) / ry : 1.0;
-	float amount = density * exp(-falloff * vCameraPos.y) * distance * column + distance * 0.0018;
-	float f = clamp((viewDepth / FarViewDepth() - 0.5) / 0.48, 0.0, 1.0);
-	return max(1.0 - exp(-amount), f * f * (3.0 - 2.0 * f));
+	vec2 odd = mod(floor(pixel), 2.0);
+	return fract((odd.x + 2.0 * odd.y) * 0.75);
 }
 
-// Per-pixel offset in [0, 1) that stays fixed between frames.
-float Jitter(vec2 pixel)
+// Places the march at step `phase` from the slab's entry: steps then follow
+// at kFirstStep * (g^(i + phase) - 1) / (g - 1).
+void StartMarch(float enter, float phase)
 {
-	return fract(52.9829189 * fract(dot(pixel, vec2(0.06711056, 0.00583715))));
+	float growth = exp2(phase * log2(kStepGrowth));
+	along = enter + kFirstStep * (growth - 1.0) / (kStepGrowth - 1.0);
+	stepLength = kFirstStep * growth;
+	// The noise's texels across a third of the step.
+	level = log2(stepLength * 0.35 * baseScale.x * kVolumeTexels);
+}
+
+void Advance()
+{
+	along += stepLength;
+	stepLength *= kStepGrowth;
+	level += log2(kStepGrowth);
+}
+
+void StepBack()
+{
+	stepLength *= 1.0 / kStepGrowth;
+	along -= stepLength;
+	level -= log2(kStepGrowth);
 }
 
 // The ray parameters where it is inside the slab, [enter, leave]; empty when
@@ -238,16 +254,64 @@ float ShadowOnGround(vec3 ground, float jitter)
 	vec2 span = SlabInterval(ground, toLight);
 	float segment = min(span.y - span.x, 240.0) / float(kShadowSteps);
 	float depth = 0.0;
-	for (int i = 0; i < kShadowSteps; ++i)
-		depth += LightDensity(ground + toLight * (span.x + (float(i) + jitter) * segment), 3.0);
+	for (int i = 0; i < kShadowSteps; ++i) {
+		vec3 p = ground + toLight * (span.x + (float(i) + jitter) * segment);
+		depth += Density(BaseShape(p, HeightFraction(p.y), 3.0));
+	}
 	return exp(-depth * segment * extinction * 0.6);
+}
+
+// The view depth of a depth-buffer value, inverted from the projection
+// itself (its depth terms are not the textbook ones).
+float ViewDepthAt(float ndc)
+{
+	return (ndc * mProjection[3][3] - mProjection[3][2]) / (ndc * mProjection[2][3] - mProjection[2][2]);
+}
+
+// Share of the key light that the terrain lets through to a ground point at
+// `viewDepth`: screen-space steps toward the light, spaced more closely near
+// the point, where small ridges cast their shadows.
+float TerrainShadow(vec3 ground, float viewDepth, float phase)
+{
+	float bias = 0.3 + viewDepth * 0.01;
+	float lit = 1.0;
+	for (int i = 0; i < kTerrainShadowSteps; ++i) {
+		float t = (float(i) + phase + 0.5) / float(kTerrainShadowSteps);
+		vec3 p = ground + toLight * (0.5 + kTerrainShadowReach * t * t);
+		vec4 clip = mViewProjection * vec4(p, 1.0);
+		vec2 ndc = clip.xy / clip.w;
+		float depth = textureLod(u_Depth, ndc * 0.5 + 0.5, 0.0).r;
+		float inFront = dot(p - vCameraPos, vCameraDir) - ViewDepthAt(depth * 2.0 - 1.0);
+		bool onScreen = clip.w > 0.0 && abs(ndc.x) < 1.0 && abs(ndc.y) < 1.0 && depth < 1.0;
+		float blocked = smoothstep(bias, 2.0 * bias, inFront) * step(inFront, kOccluderThickness);
+		lit = min(lit, onScreen ? 1.0 - blocked : 1.0);
+	}
+	return lit;
+}
+
+// Moves the march to the step before the first one whose coarse base shape
+// is (nearly) cloud, or to `end` when the ray meets none. One fetch per step.
+void SearchFirstCloud(float end)
+{
+	for (int i = 0; i < kSearchSteps; ++i) {
+		if (along >= end)
+			return;
+		vec3 p = vCameraPos + ray * along;
+		if (BaseShape(p, HeightFraction(p.y), level + 0.5) > -kSearchMargin) {
+			if (i > 0)
+				StepBack();
+			return;
+		}
+		Advance();
+	}
+	along = end;
 }
 
 void main(void)
 {
 	float timeOfDay = u_vParameter.z;  // u_vParameter.y is 1 - t
 	float coverage = clamp(Coverage(timeOfDay), 0.05, 0.95);
-	threshold = 0.5 + (0.5 - coverage) * 0.26;
+	threshold = 0.5 + (0.5 - coverage) * 0.2;
 	profileTop = mix(0.55, 1.0, coverage);
 	baseScale = vec3(1.0, 1.4, 1.0) * (u_vParameter.w * 0.3);
 	detailScale = u_vParameter.w * 1.2;
@@ -263,38 +327,56 @@ void main(void)
 	vec3 groundPoint = hit.xyz / hit.w;
 	float viewDepth = dot(groundPoint - vCameraPos, vCameraDir);
 	bool ground = depth < 1.0;
-	groundDistance = ground ? length(groundPoint - vCameraPos) : 1e9;
-	behindGround = ground ? Fog(groundDistance, viewDepth) : 1.0;
+	float groundDistance = ground ? length(groundPoint - vCameraPos) : 1e9;
 
 	toLight = KeyLightDirection(SunDirection(timeOfDay));
 	float cosTheta = dot(ray, toLight);
 	phases = vec4(Phase(cosTheta, 1.0), Phase(cosTheta, 0.5) * 0.5, Phase(cosTheta, 0.25) * 0.25, 0.5 - 0.5 * cosTheta);
-	float jitter = Jitter(gl_FragCoord.xy);
+	float phase = StepPhase(gl_FragCoord.xy);
 
 	vec2 span = SlabInterval(vCameraPos, ray);
-	marchEnd = min(span.y, span.x + kMarchLimit);
-	if (behindGround < 0.01)
-		marchEnd = min(marchEnd, groundDistance);
-	// The steps depend on the distance from the span's start only, so that
-	// neighbouring rays sample alike.
-	stepLength = kFirstStep;
-	along = span.x + stepLength * jitter;
-	lod = log2(kFirstStep * 128.0 * vec2(baseScale.x, detailScale));
-	March(kDetailedSteps, true);
-	March(kSteps - kDetailedSteps, false);
+	float marchEnd = min(min(span.y, span.x + kMarchLimit), groundDistance);
+
+	StartMarch(span.x, phase);
+	SearchFirstCloud(marchEnd);
+	float detailLevels = log2(detailScale / baseScale.x);
+	float transmittance = 1.0;
+	float light = 0.0;
+	float ambient = 0.0;
+	float distanceSum = 0.0;
+	for (int i = 0; i < kLitSteps; ++i) {
+		if (along >= marchEnd || transmittance < 0.03)
+			break;
+		float covered = min(stepLength, marchEnd - along);
+		// The middle of the step stands for all of it.
+		vec3 p = vCameraPos + ray * (along + 0.5 * covered);
+		float hf = HeightFraction(p.y);
+		float shape = BaseShape(p, hf, level) - Erosion(p, hf, level + detailLevels);
+		float density = Density(shape) * clamp((kMarchLimit - along) / (kMarchLimit - kFadeStart), 0.0, 1.0);
+		float absorbed = transmittance * (1.0 - exp(-density * extinction * covered));
+		light += absorbed * InScattered(OpticalDepthToLight(p, level), density);
+		// Sky light reaches the tops more than the bases.
+		ambient += absorbed * mix(0.3, 1.0, clamp(hf * 1.3, 0.0, 1.0));
+		distanceSum += absorbed * along;
+		transmittance -= absorbed;
+		Advance();
+	}
 
 	float opacity = 1.0 - transmittance;
-	float code = 0.0;
+	float code;
 	if (ground) {
 		float level = clamp(floor(log2(max(viewDepth, kNearestDepth) / kNearestDepth) * kDepthLevelsPerOctave + 0.5), 0.0, 19.0);
-		float shadow = ShadowOnGround(groundPoint, jitter);
-		code = 8.0 + level * 12.0 + clamp(floor(shadow * 11.0 + jitter), 0.0, 11.0);
-	} else if (opacity > 0.0) {
-		// Seen against the sky, haze fading a cloud into the sky's colour is
-		// the same as making it more transparent.
-		float clear = exp(-distanceSum / opacity / kHazeDistance);
-		opacity *= clear;
-		light *= clear;
+		float shadow = ShadowOnGround(groundPoint, phase) * TerrainShadow(groundPoint, viewDepth, phase);
+		code = 8.0 + level * 12.0 + clamp(floor(shadow * 11.0 + phase), 0.0, 11.0);
+	} else {
+		code = clamp(floor(ambient / max(opacity, 1e-4) * kAmbientLevels + phase), 0.0, kAmbientLevels);
 	}
-	fs_out_Color = vec4(opacity, light / kLightRange, code / 255.0, 1.0);
+	// The air in front of the clouds fades them into the sky's colour, the
+	// same as making them more transparent.
+	float clear = opacity > 0.0 ? Mean(AirTransmittance(ray, distanceSum / opacity)) : 1.0;
+	opacity *= clear;
+	light *= clear;
+	// The phase pattern dithers the eight-bit light code, and the sky pass's
+	// tent filter averages the dither out.
+	fs_out_Color = vec4(opacity, sqrt(light / kLightRange) + (phase - 0.375) / 255.0, code / 255.0, 1.0);
 }

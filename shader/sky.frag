@@ -1,14 +1,14 @@
 #version 330
 #name Sky FS
 #header uniforms
-// Composes the final image over the whole window:
-//   - the sky: single-scattering atmosphere lit by the sun (the moon at
-//     night), with the sun disc, a haze band below the horizon and stars;
-//   - the terrain: rebuilt from the depth buffer and the normal and detail
-//     terms that the terrain pass wrote, coloured by height and slope, lit by
-//     the sun and the sky, shadowed by the clouds, fogged into the sky colour;
-//   - the clouds: the quarter-size cloud buffer upsampled with depth-aware
-//     weights (no halos along ridges) and coloured.
+// Composes the final image over the whole window. Every pixel takes one path:
+// it finds the surface along its ray (the terrain mesh from the depth buffer;
+// beyond the mesh, a ground plane that carries the land to the horizon; no
+// surface for rays that rise), shades that surface, puts the air in front of
+// it (the aerial perspective, which the cloud pass shares) and, where there is
+// no surface, the sky with the sun disc and the stars. The quarter-size cloud
+// buffer is then upsampled with depth-aware weights (no halos along ridges)
+// and composed over it, and the result is exposed, tone mapped and sRGB coded.
 // The time of day is recovered from u_vColorCloudBright, which is linear in it.
 uniform sampler2D u_Cloud;
 uniform sampler2D u_Scene;
@@ -20,30 +20,54 @@ in vec2 vs_TexCoord0;
 in vec3 vs_WorldPos;
 layout(location = 0) out vec4 fs_out_Color;
 
-const vec3 kRayleigh = vec3(0.020, 0.070, 0.230);  // optical depth of the zenith
-const float kMie = 0.010;
+// Optical depth of the zenith: Rayleigh in the ratios of 1/wavelength^4 for
+// 680, 550 and 440 nm, and a little grey Mie haze.
+const vec3 kRayleigh = vec3(0.040, 0.094, 0.230);
+const float kMie = 0.012;
 const vec3 kExtinction = kRayleigh + kMie;
 const float kViewPath = 2.0;  // air along a view ray, relative to the sun's
-const float kSunIlluminance = 2.4;
+const float kMieForward = 0.76;
+const float kSunIlluminance = 2.6;
 const float kAirLight = 1.3;
-const float kSkyViewDepth = 1e4;  // the view depth given to sky pixels
-// The cloud pass's terrain codes: depth levels of
-// kDepthLevelsPerOctave * log2(view depth / kNearestDepth), and shadow levels.
+const float kExposure = 1.0;
+const float kCloudKeyLight = 0.2;  // the key light's share that clouds scatter
+
+// The low air in front of the land: extinction per unit length at height 0,
+// per channel (blue scattered most), thinning upward.
+const vec3 kAirExtinction = vec3(0.0008, 0.0011, 0.0015);
+const float kAirFalloff = 0.035;
+
+// The ground beyond the mesh: a plane at kGroundLevel, or just below a camera
+// that flies lower; the mesh fades into its colour over the last part of
+// the depth range, so that no seam shows where the mesh ends.
+const float kGroundLevel = 4.0;
+const float kGroundBelowCamera = 8.0;
+const float kNoSurface = 1e6;
+const float kDistantFadeStart = 0.8;  // of the far depth
+const float kFieldSize = 90.0;         // the distant land's patches
+
+// The cloud pass's codes in the blue channel: for terrain texels
+// kTerrainCode + kShadowLevels * depth level + shadow level, the depth level
+// being kDepthLevelsPerOctave * log2(view depth / kNearestDepth); below
+// kTerrainCode the ambient light of the clouds in front of the sky.
+const float kTerrainCode = 8.0;
+const float kShadowLevels = 12.0;
+const float kAmbientLevels = 7.0;
 const float kNearestDepth = 4.0;
 const float kDepthLevelsPerOctave = 3.4;
-const int kShadowLevels = 12;
-const float kLightRange = 3.0;   // the cloud pass's scale of its light channel
+const float kLightRange = 8.0;  // the light channel holds sqrt(light / kLightRange)
+const float kNoLevel = -100.0;
 
 struct Light {
-	vec3 sun;          // direction toward the sun
-	vec3 key;          // direction toward the key light: the sun, or the moon at night
-	vec3 keyColour;    // its colour and strength at the ground
+	vec3 sun;             // direction toward the sun
+	vec3 key;             // toward the key light: the sun, or the moon at night
+	vec3 keyColour;       // its colour and strength at the ground
 	vec3 cloudKeyColour;  // and at the clouds
-	vec3 transmitted;  // share of the sunlight that reaches the ground
-	vec3 airLow;       // sunlight reaching the air near the horizon
-	vec3 airHigh;      // and high up
-	vec3 ambient;      // sky light on an upward-facing surface
-	float night;       // 0 by day, 1 at night
+	vec3 transmitted;     // share of the sunlight that reaches the ground
+	vec3 airLow;          // sunlight reaching the air near the horizon
+	vec3 airHigh;         // and high up
+	vec3 ambient;         // sky light on an upward-facing surface
+	float night;          // 0 by day, 1 at night
 };
 
 Light light;
@@ -74,34 +98,13 @@ float AirMass(float y)
 	return 1.0 / (y + 0.025 / (1.0 + y * (11.0 + 60.0 * y)));
 }
 
-// Henyey-Greenstein, scaled so that isotropic scattering is 1.
-float HenyeyGreenstein(float cosTheta, float g)
+// Cornette-Shanks, scaled so that isotropic scattering is 1: the forward
+// glow of the haze around the sun.
+float MiePhase(float cosTheta)
 {
+	const float g = kMieForward;
 	float r = inversesqrt(1.0 + g * g - 2.0 * g * cosTheta);
-	return (1.0 - g * g) * r * r * r;
-}
-
-// Light scattered toward the eye along a ray that leaves the air, with the
-// sunlight that reaches the air dimmed and reddened by its own path.
-vec3 SkyRadiance(vec3 ray)
-{
-	float y = max(ray.y, 0.0);
-	float mu = dot(ray, light.sun);
-	vec3 depth = kExtinction * (AirMass(y) * kViewPath);
-	vec3 scattering = (kRayleigh * (0.75 * (1.0 + mu * mu)) + kMie * HenyeyGreenstein(mu, 0.7)) / kExtinction;
-	// Low air away from the sun is lit by the whole sky as much as by the
-	// reddened sun: less warm there than toward the sun.
-	vec3 lowAway = mix(light.airLow, vec3(dot(light.airLow, vec3(0.3, 0.5, 0.2))), 0.6) * 0.8 + light.airHigh * 0.08;
-	vec3 low = mix(lowAway, light.airLow, 0.5 + 0.5 * mu);
-	vec3 sky = mix(low, light.airHigh, sqrt(y)) * scattering * (1.0 - exp(-depth));
-	// Blue twilight and a faint night sky, brighter toward the horizon.
-	float horizon = 1.0 - y;
-	sky += vec3(0.010, 0.022, 0.060) * smoothstep(-0.3, -0.02, light.sun.y) * smoothstep(0.1, -0.1, light.sun.y);
-	sky += vec3(0.006, 0.010, 0.024) * (0.6 + 0.8 * horizon * horizon);
-	// Below the horizon: haze over the unseen land, lit by the sky and a
-	// little by the sun, darkening downward.
-	vec3 haze = light.ambient * 0.55 + light.keyColour * 0.04 + sky * 0.15;
-	return mix(sky, haze, smoothstep(0.0, -0.15, ray.y));
+	return 1.5 * (1.0 - g * g) / (2.0 + g * g) * (1.0 + cosTheta * cosTheta) * r * r * r;
 }
 
 void SetUpLight()
@@ -115,39 +118,92 @@ void SetUpLight()
 	light.airLow = air * light.transmitted;
 	light.airHigh = air * mix(light.transmitted, vec3(1.0), 0.7);
 	// The clouds stay lit by the low sun a little longer than the ground.
-	if (light.sun.y >= -0.2) {
-		light.key = light.sun;
-		light.cloudKeyColour = kSunIlluminance * light.transmitted * smoothstep(-0.2, 0.0, light.sun.y);
-		light.keyColour = light.cloudKeyColour * smoothstep(-0.08, 0.03, light.sun.y);
-	} else {
-		light.key = -light.sun;
-		light.keyColour = vec3(0.15, 0.19, 0.28) * smoothstep(-0.2, -0.35, light.sun.y);
-		light.cloudKeyColour = light.keyColour;
-	}
+	bool sunUp = light.sun.y >= -0.2;
+	light.key = sunUp ? light.sun : -light.sun;
+	vec3 moon = vec3(0.10, 0.13, 0.20) * smoothstep(-0.2, -0.35, light.sun.y);
+	light.cloudKeyColour = sunUp ? kSunIlluminance * light.transmitted * smoothstep(-0.2, 0.0, light.sun.y) : moon;
+	light.keyColour = sunUp ? light.cloudKeyColour * smoothstep(-0.08, 0.03, light.sun.y) : moon;
 	// The sky's light on a surface facing up: mostly the blue of the high
-	// sky, some of the horizon's, and the night sky's glow.
-	light.ambient = light.airHigh * vec3(0.10, 0.20, 0.38) + light.airLow * vec3(0.10)
-		+ vec3(0.012, 0.020, 0.040) * (1.0 - light.night * 0.6);
+	// sky, some of the horizon's, and the night sky's faint glow.
+	light.ambient = light.airHigh * vec3(0.09, 0.16, 0.28) + light.airLow * vec3(0.08)
+		+ vec3(0.004, 0.007, 0.014) * (1.0 - light.night * 0.7);
+}
+
+// Light scattered toward the eye along a ray that leaves the air, with the
+// sunlight that reaches the air dimmed and reddened by its own path. Rays
+// below the horizon see the horizon's colour: it is also the colour of the
+// air in front of the land.
+vec3 SkyRadiance(vec3 ray)
+{
+	float y = max(ray.y, 0.0);
+	float mu = dot(ray, light.sun);
+	vec3 depth = kExtinction * (AirMass(y) * kViewPath);
+	vec3 scattering = (kRayleigh * (0.75 * (1.0 + mu * mu)) + kMie * MiePhase(mu)) / kExtinction;
+	// Low air away from the sun is lit by the whole sky as much as by the
+	// reddened sun: less warm there than toward the sun.
+	vec3 lowAway = mix(light.airLow, vec3(dot(light.airLow, vec3(0.3, 0.5, 0.2))), 0.6) * 0.8 + light.airHigh * 0.08;
+	vec3 low = mix(lowAway, light.airLow, 0.5 + 0.5 * mu);
+	vec3 sky = mix(low, light.airHigh, sqrt(y)) * scattering * (1.0 - exp(-depth));
+	// Blue twilight, and a night sky that is dark but not black.
+	sky += vec3(0.010, 0.022, 0.060) * smoothstep(-0.3, -0.02, light.sun.y) * smoothstep(0.1, -0.1, light.sun.y);
+	return sky + vec3(0.0015, 0.0025, 0.006) * (1.4 - y);
+}
+
+// A value in [0, 1) per lattice cell from a few float operations: integer
+// multiplies cost several times as much on a software rasterizer.
+float Hash(vec3 cell)
+{
+	vec3 p = fract(cell * 0.1031);
+	p += dot(p, p.zyx + 31.32);
+	return fract((p.x + p.y) * p.z);
+}
+
+float ValueNoise(vec2 p)
+{
+	vec2 cell = floor(p);
+	vec2 f = p - cell;
+	vec2 u = f * f * (3.0 - 2.0 * f);
+	float a = Hash(vec3(cell, 0.0));
+	float b = Hash(vec3(cell + vec2(1.0, 0.0), 0.0));
+	float c = Hash(vec3(cell + vec2(0.0, 1.0), 0.0));
+	float d = Hash(vec3(cell + vec2(1.0, 1.0), 0.0));
+	return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+
+// The land beyond the mesh, seen from afar: patches of meadow, darker wood
+// and paler scree; the finer patches fade out where a pixel covers them.
+// Returns the albedo, and in w a stand-in for the unseen relief's shading.
+vec4 DistantLand(vec2 xz, float distance)
+{
+	float coarse = ValueNoise(xz * (1.0 / kFieldSize));
+	float fine = ValueNoise(xz * (4.0 / kFieldSize) + 7.3);
+	fine = mix(fine, 0.5, smoothstep(300.0, 900.0, distance));
+	float n = coarse * 0.65 + fine * 0.35;
+	vec3 albedo = mix(vec3(0.030, 0.050, 0.022), vec3(0.085, 0.100, 0.042), smoothstep(0.25, 0.6, n));
+	albedo = mix(albedo, vec3(0.120, 0.110, 0.090), smoothstep(0.68, 0.85, n));
+	return vec4(albedo, 0.75 + 0.5 * fine);
 }
 
 vec3 SunAndStars(vec3 ray)
 {
 	float mu = dot(ray, light.sun);
-	float disc = smoothstep(0.99990, 0.99994, mu);
-	float aboveHorizon = smoothstep(-0.004, 0.004, ray.y);
-	vec3 colour = 40.0 * light.transmitted * disc;
+	vec3 colour = 40.0 * light.transmitted * smoothstep(0.99990, 0.99994, mu);
 	// The moon, opposite the sun.
-	float moon = smoothstep(0.99991, 0.99994, -mu);
-	colour += vec3(0.55, 0.6, 0.7) * moon * light.night;
+	colour += vec3(0.55, 0.6, 0.7) * smoothstep(0.99991, 0.99994, -mu) * light.night;
 	// Stars: one in a few thousand cells of a fine grid of directions.
-	vec3 cell = floor(ray * 900.0);
-	uvec3 c = uvec3(ivec3(cell));
-	uint h = c.x * 0x8da6b343u ^ c.y * 0xd8163841u ^ c.z * 0xcb1ab31fu;
-	h = (h ^ (h >> 15)) * 0x2c1b3c6du;
-	h ^= h >> 13;
-	float star = float(h & 0xffffu) * (1.0 / 65535.0);
+	float star = Hash(floor(ray * 900.0));
 	colour += vec3(0.8, 0.85, 1.0) * smoothstep(0.9992, 1.0, star) * 2.0 * light.night * smoothstep(0.0, 0.15, ray.y);
-	return colour * aboveHorizon;
+	return colour;
+}
+
+// The aerial perspective, shared with the cloud pass: the share of each
+// channel that crosses `distance` of air along `ray` from the camera, through
+// air that thins exponentially with height.
+vec3 AirTransmittance(vec3 ray, float distance)
+{
+	float ry = clamp(ray.y * distance * kAirFalloff, -30.0, 30.0);
+	float column = abs(ry) > 1e-3 ? (1.0 - exp(-ry)) / ry : 1.0 - 0.5 * ry;
+	return exp(-kAirExtinction * (exp(-kAirFalloff * vCameraPos.y) * distance * column));
 }
 
 // The view depth of a depth-buffer value, inverted from the projection
@@ -157,9 +213,9 @@ float ViewDepthAt(float ndc)
 	return (ndc * mProjection[3][3] - mProjection[3][2]) / (ndc * mProjection[2][3] - mProjection[2][2]);
 }
 
-float ViewDepth(float depth)
+float DepthLevel(float viewDepth)
 {
-	return depth < 1.0 ? ViewDepthAt(depth * 2.0 - 1.0) : kSkyViewDepth;
+	return log2(max(viewDepth, kNearestDepth) * (1.0 / kNearestDepth)) * kDepthLevelsPerOctave;
 }
 
 vec3 DecodeUpperHemisphere(vec2 e)
@@ -169,116 +225,142 @@ vec3 DecodeUpperHemisphere(vec2 e)
 	return normalize(vec3(p.x, 1.0 - abs(p.x) - abs(p.y), p.y));
 }
 
-vec3 TerrainAlbedo(vec3 position, vec3 normal, float detail)
+// Grass in the valleys, scree on the steeper slopes and up high, bare rock on
+// the cliffs, snow where high ground is flat enough to hold it. The detail
+// value moves every boundary, so none is a straight line.
+vec3 TerrainAlbedo(float height, vec3 normal, float detail)
 {
 	float slope = 1.0 - normal.y;
-	vec3 grass = mix(vec3(0.060, 0.100, 0.030), vec3(0.130, 0.120, 0.055), smoothstep(0.35, 0.75, detail));
-	grass = mix(grass, vec3(0.090, 0.085, 0.060), smoothstep(25.0, 45.0, position.y + detail * 10.0));
-	vec3 rock = mix(vec3(0.110, 0.095, 0.080), vec3(0.210, 0.185, 0.150), detail);
-	vec3 albedo = mix(grass, rock, smoothstep(0.30, 0.36, slope + (detail - 0.5) * 0.12));
-	float snow = smoothstep(38.0, 48.0, position.y + detail * 10.0) * smoothstep(0.45, 0.25, slope + (0.5 - detail) * 0.15);
-	return mix(albedo, vec3(0.80, 0.83, 0.88), snow);
+	float wobble = (detail - 0.5) * 0.16;
+	vec3 grass = mix(vec3(0.045, 0.085, 0.022), vec3(0.105, 0.110, 0.040), smoothstep(0.35, 0.75, detail));
+	vec3 scree = mix(vec3(0.150, 0.135, 0.110), vec3(0.230, 0.210, 0.180), detail);
+	vec3 rock = mix(vec3(0.085, 0.075, 0.068), vec3(0.160, 0.140, 0.120), detail);
+	float high = smoothstep(24.0, 40.0, height + detail * 12.0);
+	vec3 albedo = mix(grass, scree, max(smoothstep(0.16, 0.30, slope + wobble), high * 0.7));
+	albedo = mix(albedo, rock, smoothstep(0.38, 0.55, slope + wobble));
+	float snow = smoothstep(36.0, 46.0, height + detail * 10.0) * smoothstep(0.42, 0.25, slope - wobble);
+	return mix(albedo, vec3(0.82, 0.85, 0.90), snow);
 }
 
-vec3 ShadeTerrain(vec3 position, vec3 normal, float detail, float cloudShadow)
+// Sun and sky light on the land: the key light with the shadows of the
+// clouds and the terrain, sky light that the valleys' walls (low ground, the
+// normal) and the darker detail spots partly hide, and a little light
+// bounced off the land around.
+vec3 ShadeTerrain(vec3 albedo, vec3 normal, float height, float detail, float shadow)
 {
-	vec3 albedo = TerrainAlbedo(position, normal, detail);
-	float sunlit = max(dot(normal, light.key), 0.0) * cloudShadow;
-	vec3 sky = mix(light.ambient, vec3(dot(light.ambient, vec3(0.3, 0.5, 0.2))), 0.5) * (0.75 + 0.5 * normal.y);
-	vec3 bounce = light.keyColour * 0.08 * (1.0 - normal.y);
-	return albedo * (light.keyColour * sunlit + sky + bounce);
+	float sunlit = max(dot(normal, light.key), 0.0) * shadow;
+	float open = (0.55 + 0.45 * normal.y) * (0.7 + 0.6 * detail) * mix(0.55, 1.0, smoothstep(0.0, 35.0, height));
+	vec3 bounce = light.keyColour * 0.06 * (1.0 - normal.y);
+	return albedo * (light.keyColour * sunlit + light.ambient * open + bounce);
 }
 
-// Share of the sky colour in front of a point: thin haze everywhere, denser
-// air in the valleys, and all of it at the far clip so that the terrain ends
-// in the sky's own colour. The cloud pass uses the same formula.
-float Fog(vec3 ray, float distance, float viewDepth, float farDepth)
+struct Clouds {
+	float opacity;
+	vec3 colour;  // premultiplied by opacity
+	float shadow;  // share of the key light that clouds and terrain let through
+};
+
+// Upsampling of the quarter-size clouds: a tent filter over the 3 x 3 texels
+// around this pixel (the same as four bilinear taps half a texel apart),
+// which also averages the cloud pass's 2 x 2 pattern of ray phases, with
+// depth-aware weights: cut down where a texel saw the sky and this pixel the
+// terrain, or the other way round, or terrain at another depth.
+Clouds UpsampleClouds(float level)
 {
-	const float density = 0.010;
-	const float falloff = 0.07;
-	float ry = ray.y * distance * falloff;
-	float column = abs(ry) > 1e-3 ? (1.0 - exp(-ry)) / ry : 1.0;
-	float amount = density * exp(-falloff * vCameraPos.y) * distance * column + distance * 0.0018;
-	float f = clamp((viewDepth / farDepth - 0.5) / 0.48, 0.0, 1.0);
-	return max(1.0 - exp(-amount), f * f * (3.0 - 2.0 * f));
+	vec2 low = gl_FragCoord.xy * 0.25 - 0.5;
+	vec2 nearest = floor(low + 0.5);
+	vec2 t = low - nearest;
+	vec3 tentX = vec3(0.25 - 0.5 * t.x, 0.5, 0.25 + 0.5 * t.x);
+	vec3 tentY = vec3(0.25 - 0.5 * t.y, 0.5, 0.25 + 0.5 * t.y);
+	ivec2 centre = ivec2(nearest);
+	ivec2 last = ivec2(u_vCloudRes) - 1;
+	float weightSum = 0.0;
+	vec3 sum = vec3(0.0);  // opacity, light, ambient
+	float shadowSum = 0.0;
+	float shadowWeight = 0.0;
+	for (int y = 0; y < 3; ++y) {
+		for (int x = 0; x < 3; ++x) {
+			vec3 texel = texelFetch(u_Cloud, clamp(centre + ivec2(x - 1, y - 1), ivec2(0), last), 0).rgb;
+			float code = texel.b * 255.0;
+			bool terrain = code > kTerrainCode - 0.5;
+			float coded = code - kTerrainCode;
+			float texelLevel = floor((coded + 0.5) * (1.0 / kShadowLevels));
+			float shadow = coded - texelLevel * kShadowLevels;
+			texelLevel = terrain ? texelLevel : kNoLevel;
+			float likeness = clamp(2.5 - 0.5 * abs(texelLevel - level), 0.0, 1.0);
+			float weight = tentX[x] * tentY[y] * likeness + 1e-6;
+			float ambient = terrain ? 0.7 : code * (1.0 / kAmbientLevels);
+			weightSum += weight;
+			sum += weight * vec3(texel.r, texel.g * texel.g, texel.r * ambient);
+			float shadowed = terrain ? weight : 0.0;
+			shadowSum += shadowed * shadow;
+			shadowWeight += shadowed;
+		}
+	}
+	sum /= weightSum;
+	Clouds clouds;
+	clouds.opacity = sum.x;
+	clouds.shadow = shadowWeight > 0.0 ? shadowSum / (shadowWeight * (kShadowLevels - 1.0)) : 1.0;
+	// Shadowed cloud takes the sky's light, greyed by the light between
+	// clouds; the lit part takes the key light.
+	vec3 skyLight = mix(light.ambient, vec3(dot(light.ambient, vec3(0.3, 0.5, 0.2))), 0.4) * 1.6;
+	vec3 dark = mix(u_vColorCloudDark, vec3(dot(u_vColorCloudDark, vec3(0.3, 0.5, 0.2))), 0.6);
+	clouds.colour = dark * skyLight * sum.z + u_vColorCloudBright * light.cloudKeyColour * (sum.y * kLightRange * kCloudKeyLight);
+	return clouds;
 }
 
-vec3 Tonemap(vec3 c)
+// The sRGB curve to within half a step of eight bits, from square roots
+// (far cheaper than pow on a software rasterizer).
+vec3 EncodeSrgb(vec3 c)
 {
-	c = (c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14);
-	return sqrt(clamp(c, 0.0, 1.0));
+	vec3 s1 = sqrt(c);
+	vec3 s2 = sqrt(s1);
+	vec3 s3 = sqrt(s2);
+	return 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+}
+
+// Exposure, then a filmic curve on the largest channel that scales all three
+// alike (the hue stays), then the sRGB curve.
+vec3 ToDisplay(vec3 c)
+{
+	c *= kExposure;
+	float peak = max(max(c.r, c.g), max(c.b, 1e-6));
+	float mapped = (peak * (2.51 * peak + 0.03)) / (peak * (2.43 * peak + 0.59) + 0.14);
+	return EncodeSrgb(clamp(c * (mapped / peak), 0.0, 1.0));
 }
 
 void main(void)
 {
 	SetUpLight();
 	vec3 ray = normalize(vs_WorldPos - vCameraPos);
-	float depth = texture(u_Depth, vs_TexCoord0).r;
-	float viewDepth = ViewDepth(depth);
-	bool ground = depth < 1.0;
-	float rayDistance = viewDepth / max(dot(ray, vCameraDir), 1e-4);
+	ivec2 pixel = ivec2(gl_FragCoord.xy);
+	float depth = texelFetch(u_Depth, pixel, 0).r;
+	vec3 surface = texelFetch(u_Scene, pixel, 0).rgb;
+	bool onMesh = depth < 1.0;
 	float farDepth = ViewDepthAt(1.0);
-	float fog = ground ? Fog(ray, rayDistance, viewDepth, farDepth) : 1.0;
+	float viewDepth = ViewDepthAt(depth * 2.0 - 1.0);
 
-	// Upsampling of the quarter-size clouds: a tent filter over the 3 x 3
-	// texels around this pixel (the same as four bilinear taps half a texel
-	// apart), which also evens out the march's jitter, with depth-aware
-	// weights: cut down where a texel saw the sky and this pixel the terrain,
-	// or the other way round, or terrain at another depth; unless what they
-	// saw is fogged alike, which shows the same clouds (the cloud pass counts
-	// clouds behind the terrain as much as the fog hides them).
-	vec2 low = gl_FragCoord.xy * 0.25 - 0.5;
-	ivec2 nearest = ivec2(floor(low + 0.5));
-	vec2 t = low - vec2(nearest);
-	vec3 tentX = vec3(0.25 - 0.5 * t.x, 0.5, 0.25 + 0.5 * t.x);
-	vec3 tentY = vec3(0.25 - 0.5 * t.y, 0.5, 0.25 + 0.5 * t.y);
-	ivec2 last = ivec2(u_vCloudRes) - 1;
-	float level = ground ? log2(max(viewDepth, kNearestDepth) / kNearestDepth) * kDepthLevelsPerOctave : -100.0;
-	// Depth levels between which the far clip's fog sets in (see Fog).
-	vec2 fogLevels = log2(farDepth * vec2(0.5, 0.98) / kNearestDepth) * kDepthLevelsPerOctave;
-	float weightSum = 0.0;
-	vec2 cloud = vec2(0.0);  // opacity, light
-	float shadowSum = 0.0;
-	float shadowWeight = 0.0;
-	for (int i = 0; i < 9; ++i) {
-		ivec2 offset = ivec2(i % 3, i / 3);
-		vec3 texel = texelFetch(u_Cloud, clamp(nearest + offset - 1, ivec2(0), last), 0).rgb;
-		int code = int(texel.b * 255.0 + 0.5);
-		float texelLevel = code >= 8 ? float((code - 8) / kShadowLevels) : -100.0;
-		float texelFog = code >= 8 ? clamp((texelLevel - fogLevels.x) / (fogLevels.y - fogLevels.x), 0.0, 1.0) : 1.0;
-		float apart = max(abs(texelLevel - level) - 1.5, 0.0);
-		float likeness = max(1.0 / (1.0 + apart * apart * 4.0), min(fog, texelFog));
-		float weight = tentX[offset.x] * tentY[offset.y] * likeness + 1e-6;
-		weightSum += weight;
-		cloud += weight * texel.rg;
-		if (code >= 8) {
-			shadowSum += weight * float((code - 8) % kShadowLevels);
-			shadowWeight += weight;
-		}
-	}
-	cloud /= weightSum;
-	float opacity = cloud.x;
-	float cloudLight = cloud.y * kLightRange;  // premultiplied by opacity
-	float cloudShadow = shadowWeight > 0.0 ? shadowSum / (shadowWeight * float(kShadowLevels - 1)) : 1.0;
+	// The surface along the ray: the mesh, else the ground plane, else none.
+	float groundLevel = min(kGroundLevel, vCameraPos.y - kGroundBelowCamera);
+	float planeDistance = ray.y < -1e-5 ? (groundLevel - vCameraPos.y) / ray.y : kNoSurface;
+	float distance = onMesh ? viewDepth / max(dot(ray, vCameraDir), 1e-4) : planeDistance;
+	vec3 normal = onMesh ? DecodeUpperHemisphere(surface.xy) : vec3(0.0, 1.0, 0.0);
+	float detail = onMesh ? surface.z : 0.5;
+	float height = vCameraPos.y + ray.y * distance;
+	float distant = onMesh ? smoothstep(kDistantFadeStart, 1.0, viewDepth / farDepth) : 1.0;
+	vec4 land = DistantLand(vCameraPos.xz + ray.xz * distance, distance);
+	vec3 albedo = mix(TerrainAlbedo(height, normal, detail), land.rgb, distant);
+	normal = normalize(mix(normal, vec3(0.0, 1.0, 0.0), distant));
 
-	vec3 skyColour = SkyRadiance(ray);
-	vec3 colour;
-	if (ground) {
-		vec3 surface = texture(u_Scene, vs_TexCoord0).rgb;
-		vec3 position = vCameraPos + ray * rayDistance;
-		vec3 terrain = ShadeTerrain(position, DecodeUpperHemisphere(surface.xy), surface.z, cloudShadow);
-		colour = mix(terrain, skyColour, fog);
-	} else {
-		colour = skyColour + SunAndStars(ray);
-	}
-
-	// Shadowed cloud takes the sky's light, greyed by the light between
-	// clouds; the lit part takes the key light.
-	vec3 cloudAmbient = mix(light.ambient, vec3(dot(light.ambient, vec3(0.3, 0.5, 0.2))), 0.5);
-	vec3 dark = mix(u_vColorCloudDark, vec3(dot(u_vColorCloudDark, vec3(0.3, 0.5, 0.2))), 0.6);
-	colour = colour * (1.0 - opacity) + dark * cloudAmbient * opacity + u_vColorCloudBright * light.cloudKeyColour * (cloudLight * 0.4);
+	Clouds clouds = UpsampleClouds(onMesh ? DepthLevel(viewDepth) : kNoLevel);
+	vec3 lit = ShadeTerrain(albedo, normal, height, mix(detail, 0.5, distant), clouds.shadow * mix(1.0, land.w, distant));
+	bool hasSurface = distance < kNoSurface;
+	vec3 through = hasSurface ? AirTransmittance(ray, distance) : vec3(0.0);
+	vec3 colour = lit * through + SkyRadiance(ray) * (1.0 - through);
+	colour += hasSurface ? vec3(0.0) : SunAndStars(ray);
+	colour = colour * (1.0 - clouds.opacity) + clouds.colour;
 
 	// A static dither hides the steps of the eight-bit gradients.
 	float dither = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
-	fs_out_Color = vec4(Tonemap(colour) + dither / 255.0, 1.0);
+	fs_out_Color = vec4(ToDisplay(colour) + dither / 255.0, 1.0);
 }

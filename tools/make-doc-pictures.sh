@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the pictures shown in README.md (docs/*.png): the scene at several
-# times of day from the first view, and once from above the terrain. The
+# Makes the pictures shown in README.md (docs/*.png, 1920x1080): the scene at
+# several times of day from the first view, once from above the terrain and
+# once toward the sunset. The
 # program's own frame loop runs with '+' or '-' held for exactly as many
 # frames as each time of day needs, so the pictures are the same on every
 # run but for the wind. Takes a few minutes on a software rasterizer.
@@ -16,6 +17,7 @@ shots=(
   noon=0.35@start
   above=0.45@above
   evening=0.8@start
+  sunset=0.8@sunward
 )
 
 install_packages
@@ -33,7 +35,6 @@ build/bench/scene_pictures "$raw" "${shots[@]}" >/dev/null
 mkdir -p docs
 for shot in "${shots[@]}"; do
   name="${shot%%=*}"
-  # Half size keeps the repository small and still shows the detail.
-  convert "$raw/$name.ppm" -resize 50% "docs/$name.png"
+  convert "$raw/$name.ppm" "docs/$name.png"
   echo "make-doc-pictures: docs/$name.png"
 done

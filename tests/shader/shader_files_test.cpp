@@ -1,4 +1,5 @@
-// The four shader files the program loads at start-up: after directive
+// The four shader files the program loads at start-up, and the frame
+// benchmark's trivial stand-ins for them: after directive
 // expansion each must be valid GLSL 330 for Khronos' reference validator, carry
 // its display name and use each directive key exactly once, where intended
 // (keys are replaced anywhere, even inside words and comments).
@@ -33,6 +34,11 @@ constexpr ShaderFile kShaderFiles[] = {
     {"shader/solid.frag", "frag", "Terrain FS"},
     {"shader/cloud2.frag", "frag", "Clouds FS"},
     {"shader/sky.frag", "frag", "Sky FS"},
+    // The frame benchmark's floor: trivial shaders of the same interface.
+    {"bench/floor/shader/solid.vert", "vert", "Terrain VS"},
+    {"bench/floor/shader/solid.frag", "frag", "Terrain FS"},
+    {"bench/floor/shader/cloud2.frag", "frag", "Clouds FS"},
+    {"bench/floor/shader/sky.frag", "frag", "Sky FS"},
 };
 
 std::string ReadSource(const char* path) {
