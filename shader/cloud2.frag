@@ -247,14 +247,17 @@ vec2 SlabInterval(vec3 origin, vec3 direction)
 }
 
 // Share of the key light that reaches a ground point through the clouds.
-float ShadowOnGround(vec3 ground, float jitter)
+// `steps` is kShadowSteps, or 0 where there is no ground: a loop whose length
+// the compiler cannot know is not unrolled, and a software rasterizer leaves
+// it as soon as a whole block of texels is done, where an unrolled loop or a
+// branch costs every texel all of it.
+float ShadowOnGround(vec3 ground, float jitter, int steps)
 {
-	if (toLight.y < 0.02)
-		return 1.0;
+	steps = toLight.y < 0.02 ? 0 : steps;
 	vec2 span = SlabInterval(ground, toLight);
 	float segment = min(span.y - span.x, 240.0) / float(kShadowSteps);
 	float depth = 0.0;
-	for (int i = 0; i < kShadowSteps; ++i) {
+	for (int i = 0; i < steps; ++i) {
 		vec3 p = ground + toLight * (span.x + (float(i) + jitter) * segment);
 		depth += Density(BaseShape(p, HeightFraction(p.y), 3.0));
 	}
@@ -270,18 +273,24 @@ float ViewDepthAt(float ndc)
 
 // Share of the key light that the terrain lets through to a ground point at
 // `viewDepth`: screen-space steps toward the light, spaced more closely near
-// the point, where small ridges cast their shadows.
-float TerrainShadow(vec3 ground, float viewDepth, float phase)
+// the point, where small ridges cast their shadows. `steps` is
+// kTerrainShadowSteps, or 0 where there is no ground (see ShadowOnGround).
+float TerrainShadow(vec3 ground, float viewDepth, float phase, int steps)
 {
 	float bias = 0.3 + viewDepth * 0.01;
 	float lit = 1.0;
-	for (int i = 0; i < kTerrainShadowSteps; ++i) {
+	// Position and view depth are linear along the steps: project the ground
+	// point and the direction once.
+	vec4 clipAtGround = mViewProjection * vec4(ground, 1.0);
+	vec4 clipPerUnit = mViewProjection * vec4(toLight, 0.0);
+	float depthPerUnit = dot(toLight, vCameraDir);
+	for (int i = 0; i < steps; ++i) {
 		float t = (float(i) + phase + 0.5) / float(kTerrainShadowSteps);
-		vec3 p = ground + toLight * (0.5 + kTerrainShadowReach * t * t);
-		vec4 clip = mViewProjection * vec4(p, 1.0);
+		float reach = 0.5 + kTerrainShadowReach * t * t;
+		vec4 clip = clipAtGround + clipPerUnit * reach;
 		vec2 ndc = clip.xy / clip.w;
 		float depth = textureLod(u_Depth, ndc * 0.5 + 0.5, 0.0).r;
-		float inFront = dot(p - vCameraPos, vCameraDir) - ViewDepthAt(depth * 2.0 - 1.0);
+		float inFront = viewDepth + depthPerUnit * reach - ViewDepthAt(depth * 2.0 - 1.0);
 		bool onScreen = clip.w > 0.0 && abs(ndc.x) < 1.0 && abs(ndc.y) < 1.0 && depth < 1.0;
 		float blocked = smoothstep(bias, 2.0 * bias, inFront) * step(inFront, kOccluderThickness);
 		lit = min(lit, onScreen ? 1.0 - blocked : 1.0);
@@ -363,10 +372,12 @@ void main(void)
 	}
 
 	float opacity = 1.0 - transmittance;
+	int stepsOnGround = ground ? 1 : 0;
+	float shadow = ShadowOnGround(groundPoint, phase, kShadowSteps * stepsOnGround)
+		* TerrainShadow(groundPoint, viewDepth, phase, kTerrainShadowSteps * stepsOnGround);
 	float code;
 	if (ground) {
 		float level = clamp(floor(log2(max(viewDepth, kNearestDepth) / kNearestDepth) * kDepthLevelsPerOctave + 0.5), 0.0, 19.0);
-		float shadow = ShadowOnGround(groundPoint, phase) * TerrainShadow(groundPoint, viewDepth, phase);
 		code = 8.0 + level * 12.0 + clamp(floor(shadow * 11.0 + phase), 0.0, 11.0);
 	} else {
 		code = clamp(floor(ambient / max(opacity, 1e-4) * kAmbientLevels + phase), 0.0, kAmbientLevels);

@@ -158,15 +158,23 @@ float Hash(vec3 cell)
 	return fract((p.x + p.y) * p.z);
 }
 
+// The same for a cell of a plane, in two thirds of the operations.
+float Hash(vec2 cell)
+{
+	vec2 p = fract(cell * vec2(0.1031, 0.1030));
+	p += dot(p, p.yx + 33.33);
+	return fract(p.x * p.y);
+}
+
 float ValueNoise(vec2 p)
 {
 	vec2 cell = floor(p);
 	vec2 f = p - cell;
 	vec2 u = f * f * (3.0 - 2.0 * f);
-	float a = Hash(vec3(cell, 0.0));
-	float b = Hash(vec3(cell + vec2(1.0, 0.0), 0.0));
-	float c = Hash(vec3(cell + vec2(0.0, 1.0), 0.0));
-	float d = Hash(vec3(cell + vec2(1.0, 1.0), 0.0));
+	float a = Hash(cell);
+	float b = Hash(cell + vec2(1.0, 0.0));
+	float c = Hash(cell + vec2(0.0, 1.0));
+	float d = Hash(cell + vec2(1.0, 1.0));
 	return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }
 
@@ -281,15 +289,15 @@ Clouds UpsampleClouds(float level)
 	for (int y = 0; y < 3; ++y) {
 		for (int x = 0; x < 3; ++x) {
 			vec3 texel = texelFetch(u_Cloud, clamp(centre + ivec2(x - 1, y - 1), ivec2(0), last), 0).rgb;
-			float code = texel.b * 255.0;
-			bool terrain = code > kTerrainCode - 0.5;
-			float coded = code - kTerrainCode;
-			float texelLevel = floor((coded + 0.5) * (1.0 / kShadowLevels));
+			// Terrain codes give depth levels 0 ... 19, sky codes level -1.
+			float coded = texel.b * 255.0 - kTerrainCode;
+			float texelLevel = floor(coded * (1.0 / kShadowLevels) + 0.5 / kShadowLevels);
 			float shadow = coded - texelLevel * kShadowLevels;
+			bool terrain = texelLevel >= 0.0;
 			texelLevel = terrain ? texelLevel : kNoLevel;
 			float likeness = clamp(2.5 - 0.5 * abs(texelLevel - level), 0.0, 1.0);
 			float weight = tentX[x] * tentY[y] * likeness + 1e-6;
-			float ambient = terrain ? 0.7 : code * (1.0 / kAmbientLevels);
+			float ambient = terrain ? 0.7 : (coded + kTerrainCode) * (1.0 / kAmbientLevels);
 			weightSum += weight;
 			sum += weight * vec3(texel.r, texel.g * texel.g, texel.r * ambient);
 			float shadowed = terrain ? weight : 0.0;
@@ -335,29 +343,32 @@ void main(void)
 	vec3 ray = normalize(vs_WorldPos - vCameraPos);
 	ivec2 pixel = ivec2(gl_FragCoord.xy);
 	float depth = texelFetch(u_Depth, pixel, 0).r;
-	vec3 surface = texelFetch(u_Scene, pixel, 0).rgb;
 	bool onMesh = depth < 1.0;
-	float farDepth = ViewDepthAt(1.0);
 	float viewDepth = ViewDepthAt(depth * 2.0 - 1.0);
 
 	// The surface along the ray: the mesh, else the ground plane, else none.
 	float groundLevel = min(kGroundLevel, vCameraPos.y - kGroundBelowCamera);
 	float planeDistance = ray.y < -1e-5 ? (groundLevel - vCameraPos.y) / ray.y : kNoSurface;
 	float distance = onMesh ? viewDepth / max(dot(ray, vCameraDir), 1e-4) : planeDistance;
-	vec3 normal = onMesh ? DecodeUpperHemisphere(surface.xy) : vec3(0.0, 1.0, 0.0);
-	float detail = onMesh ? surface.z : 0.5;
-	float height = vCameraPos.y + ray.y * distance;
-	float distant = onMesh ? smoothstep(kDistantFadeStart, 1.0, viewDepth / farDepth) : 1.0;
-	vec4 land = DistantLand(vCameraPos.xz + ray.xz * distance, distance);
-	vec3 albedo = mix(TerrainAlbedo(height, normal, detail), land.rgb, distant);
-	normal = normalize(mix(normal, vec3(0.0, 1.0, 0.0), distant));
+	bool hasSurface = distance < kNoSurface;
 
 	Clouds clouds = UpsampleClouds(onMesh ? DepthLevel(viewDepth) : kNoLevel);
-	vec3 lit = ShadeTerrain(albedo, normal, height, mix(detail, 0.5, distant), clouds.shadow * mix(1.0, land.w, distant));
-	bool hasSurface = distance < kNoSurface;
-	vec3 through = hasSurface ? AirTransmittance(ray, distance) : vec3(0.0);
-	vec3 colour = lit * through + SkyRadiance(ray) * (1.0 - through);
-	colour += hasSurface ? vec3(0.0) : SunAndStars(ray);
+	vec3 colour = SkyRadiance(ray);
+	if (hasSurface) {
+		vec3 surface = texelFetch(u_Scene, pixel, 0).rgb;
+		vec3 normal = onMesh ? DecodeUpperHemisphere(surface.xy) : vec3(0.0, 1.0, 0.0);
+		float detail = onMesh ? surface.z : 0.5;
+		float height = vCameraPos.y + ray.y * distance;
+		float distant = onMesh ? smoothstep(kDistantFadeStart, 1.0, viewDepth / ViewDepthAt(1.0)) : 1.0;
+		vec4 land = DistantLand(vCameraPos.xz + ray.xz * distance, distance);
+		vec3 albedo = mix(TerrainAlbedo(height, normal, detail), land.rgb, distant);
+		normal = normalize(mix(normal, vec3(0.0, 1.0, 0.0), distant));
+		vec3 lit = ShadeTerrain(albedo, normal, height, mix(detail, 0.5, distant), clouds.shadow * mix(1.0, land.w, distant));
+		vec3 through = AirTransmittance(ray, distance);
+		colour = lit * through + colour * (1.0 - through);
+	} else {
+		colour += SunAndStars(ray);
+	}
 	colour = colour * (1.0 - clouds.opacity) + clouds.colour;
 
 	// A static dither hides the steps of the eight-bit gradients.

@@ -15,9 +15,9 @@ layout(location = 0) out vec4 fs_out_Color;
 // multiplies cost several times as much on a software rasterizer.
 float Hash(vec2 cell)
 {
-	vec3 p = fract(cell.xyx * 0.1031);
-	p += dot(p, p.yzx + 33.33);
-	return fract((p.x + p.y) * p.z);
+	vec2 p = fract(cell * vec2(0.1031, 0.1030));
+	p += dot(p, p.yx + 33.33);
+	return fract(p.x * p.y);
 }
 
 float ValueNoise(vec2 p)
