@@ -12,6 +12,7 @@
 #include "tests/graphic/gl_call_text.h"
 #include "tests/support/failing_nothrow_new.h"
 #include "tests/support/gl_call_log.h"
+#include "tests/support/gl_query.h"
 
 namespace Qel {
 namespace {
@@ -49,11 +50,7 @@ std::string DrawBuffers() {
               Address(RenderBuffer::Shared().drawBuffers));
 }
 
-GLint GetInteger(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
+using Test::GetInteger;
 
 // What the shared framebuffer holds at an attachment (GL_NONE when nothing).
 GLint AttachedObjectType(GLenum attachment) {

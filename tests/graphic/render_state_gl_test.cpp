@@ -12,6 +12,7 @@
 #include "engine/graphic/texture.h"
 #include "tests/graphic/gl_call_text.h"
 #include "tests/support/gl_call_log.h"
+#include "tests/support/gl_query.h"
 
 namespace Qel::RenderState {
 namespace {
@@ -27,11 +28,7 @@ using Test::GLCallLog;
 constexpr char kVertexSource[] = "#version 330\nvoid main() { gl_Position = vec4(0.0); }\n";
 constexpr char kFragmentSource[] = "#version 330\nout vec4 fs_out_Color;\nvoid main() { fs_out_Color = vec4(1.0); }\n";
 
-GLint GetInteger(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
+using Test::GetInteger;
 
 // A 1 x 1 (x 1) texture without contents, loaded quietly; left unbound.
 std::unique_ptr<Texture> MakeTexture(int dimension) {

@@ -21,6 +21,7 @@
 #include "engine/window/window_metrics.h"
 #include "tests/support/failing_nothrow_new.h"
 #include "tests/support/gl_call_log.h"
+#include "tests/support/gl_query.h"
 
 namespace Qel {
 namespace {
@@ -43,11 +44,7 @@ void StartEngineParts() {
   RenderState::InitTextureUnits();
 }
 
-GLint GetInteger(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
+using Test::GetInteger;
 
 // Each test runs with the given window size on the engine's start-up state
 // and ends with everything released in the order of the engine's shutdown.

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/window/engine_context.h"
 #include "engine/window/window_metrics.h"
+#include "tests/support/gl_query.h"
 
 namespace Qel {
 namespace {
@@ -19,11 +20,7 @@ namespace {
 void DoNothing() {}
 void Cleanup() {}
 
-GLint GetInteger(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
+using Test::GetInteger;
 
 // Opens the window unless freeglut is already running one; leaving the main
 // loop shuts freeglut down, so a later test opens a new window.
