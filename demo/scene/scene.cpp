@@ -35,7 +35,6 @@ struct Scene {
 
 Scene scene;
 
-
 // Both targets or neither: a depth target already in use is finished again
 // when the colour target cannot be used.
 bool UseTerrainTargets() {

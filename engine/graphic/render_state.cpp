@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
-
 #include "engine/graphic/shader.h"
 #include "engine/graphic/texture.h"
 
