@@ -127,6 +127,23 @@ TEST_F(SceneGLTest, CloudBoxFollowsTheCameraAndKeepsItsHeights) {
   }
 }
 
+TEST_F(SceneGLTest, CloudPassGetsTheWindOffsetsWithTheFirstTwoSwappedInTheSecondWind) {
+  MakeCloudLayer(320, 240);
+  ASSERT_NE(clouds->cloudProgram, nullptr);
+  clouds->windVelocity = Vec3(0.0f, 0.0f, 0.0f);  // the offsets stay as set
+  clouds->windOffset = Vec3(0.25f, 0.5f, 0.75f);
+  const GLuint program = clouds->cloudProgram->ProgramId();
+  const double wind1 = glGetUniformLocation(program, "u_vWind1");
+  const double wind2 = glGetUniformLocation(program, "u_vWind2");
+
+  GLCallLog log;
+  clouds->Render(nullptr, nullptr);
+  const std::vector<GLCall> winds = log.Named("glUniform3f");
+  ASSERT_EQ(winds.size(), 2u);
+  EXPECT_EQ(winds[0].args, (std::vector<double>{wind1, 0.25, 0.5, 0.0}));
+  EXPECT_EQ(winds[1].args, (std::vector<double>{wind2, 0.5, 0.25, 0.75}));
+}
+
 // Stands in for a cloud buffer whose texture could not be allocated.
 std::unique_ptr<RenderBuffer> RenderBufferWithoutTexture() {
   FailNothrowNew(sizeof(Texture));
