@@ -43,7 +43,7 @@ struct Shot {
 
 // The camera's matrices reach the uniform blocks one frame after it moves.
 constexpr int kSettleFrames = 2;
-constexpr float kTimeOfDayStep = 0.01f;
+using Qel::kTimeOfDayStep;
 
 struct Session {
   std::string directory;

@@ -47,14 +47,15 @@ void AssignSamplerUnits(Shader& program, const char* firstSampler, const char* d
 // nothing rather than raising OpenGL errors every frame.
 bool Usable(const std::unique_ptr<Shader>& program) { return program != nullptr && program->IsUsable(); }
 
-// Keeps a wind offset in [0, 1]: one correction per frame at most.
+constexpr float kBoxWidthPerFarPlane = 2.2f;
+
+}  // namespace
+
 float WrapWindOffset(float v) {
   if (v < 0.0f) v = v + 1.0f;
   if (v > 1.0f) v = v - 1.0f;
   return v;
 }
-
-}  // namespace
 
 Vec4 CloudPlaneInFrontOf(const Vec3& position, const Vec3& direction, float nearPlane) {
   const float distance = nearPlane * 4.0f;
@@ -114,6 +115,18 @@ void CloudLayer::Render(const Graphic::Material::Texture* sceneDepth,
   ReportFramePhase(FramePhase::SkyDone);
 }
 
+void CloudLayer::CentreBoxOn(const Vec3& position, float farPlane) {
+  const float width = farPlane * kBoxWidthPerFarPlane;
+  boxSize.x = width;
+  boxSize.z = width;
+  float half = boxSize.x * 0.5f;
+  boxMin.x = position.x - half;
+  boxMax.x = half + position.x;
+  half = boxSize.z * 0.5f;
+  boxMin.z = position.z - half;
+  boxMax.z = half + position.z;
+}
+
 void CloudLayer::AdvanceWind() {
   const auto step = static_cast<float>(stopwatch.Lap() * 0.005);
   windOffset.x = WrapWindOffset(windVelocity.x * step + windOffset.x);
@@ -143,18 +156,22 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
     cloudProgram->SetUniform3f(kWind2, windOffset.y, windOffset.x, windOffset.z);
   }
 
-  cloudTarget->UseAsRenderTarget(0);
-  RenderState::SetDepthMask(true);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // Without its target the pass clears and draws nothing: on the window it
+  // would cover the frame, with the window's viewport.
+  const bool onTarget = cloudTarget->UseAsRenderTarget(0);
+  if (onTarget) {
+    RenderState::SetDepthMask(true);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   RenderState::SetBlending(false);
   RenderState::SetDepthTest(false);
-  if (drawClouds) {
+  if (drawClouds && onTarget) {
     const FreeCamera& camera = *Engine::context.activeCamera;
     DrawPlane(CloudPlaneInFrontOf(camera.position, camera.direction, camera.nearPlane));
   } else {
     BindPlaneTriangle();  // the sky pass still needs a vertex array bound
   }
-  cloudTarget->FinishRenderTarget();
+  if (onTarget) cloudTarget->FinishRenderTarget();
 }
 
 void CloudLayer::RenderSky(const Graphic::Material::Texture* sceneColour) {

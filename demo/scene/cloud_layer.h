@@ -26,6 +26,9 @@ class CloudLayer {
   // Advances the wind and draws both passes; the window's framebuffer must be
   // current with its depth cleared.
   void Render(const Graphic::Material::Texture* sceneDepth, const Graphic::Material::Texture* sceneColour);
+  // Keeps a camera at `position` over the middle of the box, which is
+  // 2.2 x farPlane wide; its height range stays.
+  void CentreBoxOn(const Vec3& position, float farPlane);
 
   std::unique_ptr<Graphic::Material::Texture> noiseTexture;  // null after a failed upload
   std::unique_ptr<RenderBuffer> cloudTarget;                 // quarter window size, RGB8
@@ -51,5 +54,9 @@ class CloudLayer {
 // The plane through the point 4 x nearPlane ahead of the camera, facing it:
 // (n.x, n.y, n.z, w) with n . X + w = 0.
 Vec4 CloudPlaneInFrontOf(const Vec3& position, const Vec3& direction, float nearPlane);
+
+// Brings a wind offset component back into [0, 1] with at most one added or
+// subtracted 1: a step of more than 1 stays outside for a frame.
+float WrapWindOffset(float v);
 
 }  // namespace Qel

@@ -35,32 +35,19 @@ struct Scene {
 
 Scene scene;
 
-constexpr float kTimeOfDayStep = 0.01f;
-constexpr float kCloudBoxWidthPerFarPlane = 2.2f;
-
-// Keeps the camera over the middle of the cloud box; its height range stays.
-void CentreCloudBoxOn(const FreeCamera& camera, CloudLayer& clouds) {
-  const float width = camera.farPlane * kCloudBoxWidthPerFarPlane;
-  clouds.boxSize.x = width;
-  clouds.boxSize.z = width;
-  float half = clouds.boxSize.x * 0.5f;
-  clouds.boxMin.x = camera.position.x - half;
-  clouds.boxMax.x = half + camera.position.x;
-  half = clouds.boxSize.z * 0.5f;
-  clouds.boxMin.z = camera.position.z - half;
-  clouds.boxMax.z = half + camera.position.z;
-}
-
-// '+' shifts the time of day forward and wins over '-'.
-float TimeOfDayStep() {
-  if (inputState.keyState['+'] != 0) return kTimeOfDayStep;
-  if (inputState.keyState['-'] != 0) return -kTimeOfDayStep;
-  return 0.0f;
+// Both targets or neither: a depth target already in use is finished again
+// when the colour target cannot be used.
+bool UseTerrainTargets() {
+  if (!scene.depthTarget->UseAsRenderTarget(RenderBuffer::kDepthSlot)) return false;
+  if (scene.colourTarget->UseAsRenderTarget(0)) return true;
+  scene.depthTarget->FinishRenderTarget();
+  return false;
 }
 
 void DrawTerrain() {
-  scene.depthTarget->UseAsRenderTarget(RenderBuffer::kDepthSlot);
-  scene.colourTarget->UseAsRenderTarget(0);
+  // Without its targets the pass is skipped: its clear and draw would reach
+  // the window, with the window's viewport.
+  if (!UseTerrainTargets()) return;
   RenderState::SetDepthMask(true);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   RenderState::SetWireframe(inputState.keyState['f'] != 0);
@@ -99,9 +86,9 @@ void SceneSetUp(void (*startEngine)()) {
 void SceneFrame() {
   ReportFramePhase(FramePhase::Begin);
   CloudLayer& clouds = *scene.cloudLayer;
-  CentreCloudBoxOn(*scene.camera, clouds);
+  clouds.CentreBoxOn(scene.camera->position, scene.camera->farPlane);
 
-  scene.timeOfDay = TimeOfDayStep() + scene.timeOfDay;
+  scene.timeOfDay = TimeOfDayStep(inputState.keyState['+'] != 0, inputState.keyState['-'] != 0) + scene.timeOfDay;
   const CloudAppearance appearance = CloudAppearanceAt(scene.timeOfDay);
   clouds.parameterY = appearance.parameterY;
   clouds.colourBright = appearance.colourBright;

@@ -7,6 +7,15 @@
 namespace Qel {
 
 inline constexpr float kInitialTimeOfDay = 0.65f;
+inline constexpr float kTimeOfDayStep = 0.01f;
+
+// The change of the time of day in one frame: '+' shifts it forward and wins
+// over '-'.
+constexpr float TimeOfDayStep(bool plusHeld, bool minusHeld) {
+  if (plusHeld) return kTimeOfDayStep;
+  if (minusHeld) return -kTimeOfDayStep;
+  return 0.0f;
+}
 
 struct CloudAppearance {
   float parameterY;  // second component of the cloud shader's u_vParameter

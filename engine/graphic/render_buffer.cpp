@@ -1,6 +1,5 @@
 #include "engine/graphic/render_buffer.h"
 
-#include <cassert>
 #include <new>
 
 #include "engine/core/gl_error_log.h"
@@ -121,7 +120,10 @@ void RenderBuffer::DetachEverywhere() {
 }
 
 bool RenderBuffer::UseAsRenderTarget(int slot) {
-  assert(slot >= 0 && slot < kSlotCount && "render target slot out of range");
+  if (slot < 0 || slot >= kSlotCount) {
+    LogError("[RenderBuffer::UseAsRenderTarget] Slot %d is out of range (0 to %d).", slot, kSlotCount - 1);
+    return false;
+  }
   if (texture == nullptr) {
     LogError("[RenderBuffer::UseAsRenderTarget] The render buffer has no texture.");
     return false;

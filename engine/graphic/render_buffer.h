@@ -38,8 +38,9 @@ class RenderBuffer {
   RenderBuffer(const RenderBuffer&) = delete;
   RenderBuffer& operator=(const RenderBuffer&) = delete;
 
-  // Redirects drawing to this buffer at `slot` (0-18). False only when the
-  // buffer has no texture, in which case nothing changes.
+  // Redirects drawing to this buffer at `slot` (0-18). False, with nothing
+  // changed, when the buffer has no texture or the slot is out of range; the
+  // caller then skips its pass.
   bool UseAsRenderTarget(int slot);
   // Takes this buffer out of the draw list; with no colour target left,
   // drawing returns to the window. Does nothing for a buffer never used.

@@ -1,8 +1,8 @@
 #include "engine/graphic/render_state.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/core/log.h"
 #include "engine/graphic/shader.h"
 #include "engine/graphic/texture.h"
 
@@ -24,7 +24,13 @@ constexpr SamplerFilter kSamplerFilters[3] = {
     {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
 };
 
-void AssertUnit([[maybe_unused]] unsigned unit) { assert(unit < kMaxTextureUnits && "texture unit out of range"); }
+// The per-unit tables have kMaxTextureUnits entries: a unit beyond them is
+// reported and the call does nothing, in every build.
+bool UnitInRange(unsigned unit, const char* caller) {
+  if (unit < kMaxTextureUnits) return true;
+  LogError("[RenderState::%s] Texture unit %u is out of range (0 to %u).", caller, unit, kMaxTextureUnits - 1);
+  return false;
+}
 
 }  // namespace
 
@@ -85,14 +91,14 @@ void UnbindShader() {
 }
 
 void SetActiveUnit(unsigned unit) {
-  AssertUnit(unit);
+  if (!UnitInRange(unit, "SetActiveUnit")) return;
   if (cache.activeUnit == unit) return;
   cache.activeUnit = unit;
   glActiveTexture(GL_TEXTURE0 + unit);
 }
 
 void BindTexture(unsigned unit, const Graphic::Material::Texture* texture) {
-  AssertUnit(unit);
+  if (!UnitInRange(unit, "BindTexture")) return;
   const GLuint name = texture != nullptr ? texture->TextureId() : 0;
   if (cache.texture[unit] == name) return;
   SetActiveUnit(unit);
@@ -101,7 +107,7 @@ void BindTexture(unsigned unit, const Graphic::Material::Texture* texture) {
 }
 
 void UnbindTexture(unsigned unit, GLenum target) {
-  AssertUnit(unit);
+  if (!UnitInRange(unit, "UnbindTexture")) return;
   if (cache.texture[unit] == 0) return;
   SetActiveUnit(unit);
   glBindTexture(target, 0);
@@ -116,8 +122,11 @@ void ForgetTexture(GLuint name) {
 }
 
 void BindSampler(unsigned unit, unsigned samplerNumber) {
-  AssertUnit(unit);
-  assert(samplerNumber <= kSamplerCount && "sampler number out of range");
+  if (!UnitInRange(unit, "BindSampler")) return;
+  if (samplerNumber > kSamplerCount) {
+    LogError("[RenderState::BindSampler] Sampler number %u is out of range (0 to %u).", samplerNumber, kSamplerCount);
+    return;
+  }
   if (cache.sampler[unit] == samplerNumber) return;
   cache.sampler[unit] = samplerNumber;
   glBindSampler(unit, samplerNumber == NoSampler ? 0 : cache.samplers[samplerNumber - 1].Id());

@@ -1,6 +1,5 @@
 #include "engine/graphic/shader.h"
 
-#include <cassert>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -119,7 +118,11 @@ void Shader::GetUniformLocations(int count, ...) {
 
 GLint Shader::Location(int slot) const {
   if (locations == nullptr) return slot;
-  assert(slot >= 0 && slot < locationCount && "uniform slot beyond the GetUniformLocations list");
+  if (slot < 0 || slot >= locationCount) {
+    // Location -1 makes the glUniform call a no-op.
+    LogError("[Shader::SetUniform] Uniform slot %d is out of range (0 to %d).", slot, locationCount - 1);
+    return -1;
+  }
   return locations[slot];
 }
 

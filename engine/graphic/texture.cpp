@@ -18,6 +18,15 @@ constexpr GLenum kTargets[] = {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_1D, GL_TEXTURE_2D
 
 int HalveExtent(int extent) { return std::max(1, extent >> 1); }
 
+// OpenGL keeps at most one pending flag per kind of error; the bound also
+// ends the loop on a lost context, which reports an error on every call.
+constexpr int kMaxPendingErrors = 16;
+
+void DiscardPendingErrors() {
+  for (int i = 0; i < kMaxPendingErrors && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
 }  // namespace
 
 TextureDesc::~TextureDesc() {
@@ -25,7 +34,10 @@ TextureDesc::~TextureDesc() {
 }
 
 bool Texture::Load(const TextureDesc& desc, const char* name) {
-  assert(desc.dimension >= 0 && desc.dimension <= 3 && "texture dimension must be 0 to 3");
+  if (desc.dimension < 0 || desc.dimension > 3) {
+    LogError("[Texture::Load] Dimension %d is out of range (0 to 3): %s", desc.dimension, name);
+    return false;
+  }
   assert(desc.levels <= kMaxTextureLevels && "a texture has at most 14 levels");
   width = desc.width;
   height = desc.height;
@@ -34,6 +46,9 @@ bool Texture::Load(const TextureDesc& desc, const char* name) {
   componentSize = desc.componentSize;
   target = kTargets[desc.dimension];
 
+  // Errors left pending by earlier, unrelated calls are not this load's:
+  // clear them so that the check below sees only what the load raised.
+  DiscardPendingErrors();
   texture = GenerateName<TextureName>(glGenTextures);
   RenderState::BindTexture(0, this);
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -70,6 +85,8 @@ bool Texture::Load(const TextureDesc& desc, const char* name) {
   RenderState::UnbindTexture(0, target);
 
   const GLenum error = glGetError();
+  // Only the first error is reported; the rest came from the same load.
+  DiscardPendingErrors();
   if (error != GL_NO_ERROR) {
     LogError("[Texture::Load] %s: Could not create raw texture: %s",
              reinterpret_cast<const char*>(gluErrorString(error)), name);

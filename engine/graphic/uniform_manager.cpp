@@ -68,9 +68,9 @@ int AddBlockWithMembers(const char* name, const int* memberSizes, std::size_t me
   block->capacity = maxBlockSize;
   std::snprintf(block->name, sizeof block->name, "%s", name);
 
-  // Straight to OpenGL: blocks are created at start-up, while the render
-  // state's cached uniform buffer is still 0, so the first commit re-binds.
-  glBindBuffer(GL_UNIFORM_BUFFER, block->BufferId());
+  // Through the cache: a block added after a commit would otherwise leave the
+  // cache naming the previous buffer, and the next upload would land here.
+  RenderState::BindUniformBuffer(block->BufferId());
   glBufferData(GL_UNIFORM_BUFFER, maxBlockSize, nullptr, GL_STREAM_DRAW);
   glBindBufferBase(GL_UNIFORM_BUFFER, blockCount, block->BufferId());
 
@@ -124,10 +124,12 @@ void SetMatrix(UniformHandle handle, const Matrix& m) {
   }
   UniformBlock* block = GetBlock(static_cast<int>(handle >> 24));
   const int byteOffset = 4 * static_cast<int>(handle & 0xFFFFFF);
-  const bool inside = block != nullptr && byteOffset + kMatrixBytes <= block->capacity;
-  assert(inside && "uniform handle addresses no place inside a block");
+  if (block == nullptr || byteOffset + kMatrixBytes > block->capacity) {
+    LogError("[UniformManager::SetMatrix] Uniform handle 0x%08X addresses no place inside a block.", handle);
+    return;
+  }
   // A block without an image (its allocation failed and was reported) takes no writes.
-  if (!inside || block->data == nullptr) return;
+  if (block->data == nullptr) return;
   std::memcpy(block->data + byteOffset, m.m, kMatrixBytes);
   block->dirty = true;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -11,26 +10,9 @@
 #include "engine/graphic/texture.h"
 #include "engine/window/window_metrics.h"
 #include "tests/graphic/gl_call_text.h"
+#include "tests/support/failing_nothrow_new.h"
 #include "tests/support/gl_call_log.h"
-
-namespace {
-
-// Lets a test make the next nothrow allocation fail, as when memory runs out.
-bool failNextNothrowNew = false;
-
-}  // namespace
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (failNextNothrowNew) {
-    failNextNothrowNew = false;
-    return nullptr;
-  }
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
+#include "tests/support/gl_query.h"
 
 namespace Qel {
 namespace {
@@ -68,11 +50,7 @@ std::string DrawBuffers() {
               Address(RenderBuffer::Shared().drawBuffers));
 }
 
-GLint GetInteger(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
+using Test::GetInteger;
 
 // What the shared framebuffer holds at an attachment (GL_NONE when nothing).
 GLint AttachedObjectType(GLenum attachment) {
@@ -261,12 +239,11 @@ TEST_F(RenderBufferTest, ClearedTargetsHoldTheClearValues) {
 TEST_F(RenderBufferTest, BufferWithoutTextureIsNeverUsedAsTarget) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  failNextNothrowNew = true;
+  Qel::Test::FailNothrowNew(sizeof(Texture));
   RenderBuffer buffer(8, 8, kColour, 0);
   testing::internal::GetCapturedStdout();
   const std::string constructionErrors = testing::internal::GetCapturedStderr();
-  if (failNextNothrowNew) {
-    failNextNothrowNew = false;
+  if (Qel::Test::CancelPendingNothrowNewFailure()) {
     GTEST_SKIP() << "the allocator is replaced (e.g. under valgrind): no failure can be injected";
   }
   EXPECT_EQ(constructionErrors, "Error: [RenderBuffer] Cannot create texture for render buffer.\n");
@@ -281,6 +258,19 @@ TEST_F(RenderBufferTest, BufferWithoutTextureIsNeverUsedAsTarget) {
   RenderState::BindTexture(0, buffer.GetTexture());
   EXPECT_TRUE(log.Calls().empty()) << testing::PrintToString(log.Names());
   EXPECT_EQ(RenderBuffer::Shared().attached[0], nullptr);
+}
+
+TEST_F(RenderBufferTest, SlotOutsideTheTableIsReportedAndChangesNothing) {
+  std::unique_ptr<RenderBuffer> buffer = MakeBuffer(8, 8, kColour, 0);
+  for (const int slot : {RenderBuffer::kSlotCount, -1}) {
+    GLCallLog log;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(buffer->UseAsRenderTarget(slot));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: [RenderBuffer::UseAsRenderTarget] Slot " +
+                                                          std::to_string(slot) + " is out of range (0 to 18).\n");
+    EXPECT_TRUE(log.Calls().empty()) << slot << ": " << testing::PrintToString(log.Names());
+  }
+  for (const RenderBuffer* attached : RenderBuffer::Shared().attached) EXPECT_EQ(attached, nullptr);
 }
 
 TEST_F(RenderBufferTest, SharedFramebufferIsMadeOnceAndDeletedOnce) {

@@ -12,6 +12,7 @@
 #include "engine/graphic/texture.h"
 #include "tests/graphic/gl_call_text.h"
 #include "tests/support/gl_call_log.h"
+#include "tests/support/gl_query.h"
 
 namespace Qel::RenderState {
 namespace {
@@ -27,11 +28,7 @@ using Test::GLCallLog;
 constexpr char kVertexSource[] = "#version 330\nvoid main() { gl_Position = vec4(0.0); }\n";
 constexpr char kFragmentSource[] = "#version 330\nout vec4 fs_out_Color;\nvoid main() { fs_out_Color = vec4(1.0); }\n";
 
-GLint GetInteger(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
+using Test::GetInteger;
 
 // A 1 x 1 (x 1) texture without contents, loaded quietly; left unbound.
 std::unique_ptr<Texture> MakeTexture(int dimension) {
@@ -342,6 +339,40 @@ TEST_F(RenderStateTest, BindSamplerBindsTheNumberedSamplerWithoutSwitchingUnits)
   BindSampler(3, NoSampler);
   EXPECT_EQ(CallTexts(log.Calls()), std::vector<std::string>{Call("glBindSampler", 3, 0)});
   EXPECT_EQ(GetInteger(GL_SAMPLER_BINDING), 0);
+}
+
+TEST_F(RenderStateTest, OutOfRangeUnitsAndSamplerNumbersAreReportedAndChangeNothing) {
+  const std::unique_ptr<Texture> texture = MakeTexture(2);
+  struct Case {
+    const char* what;
+    void (*call)(const Texture*);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"active unit 32", [](const Texture*) { SetActiveUnit(kMaxTextureUnits); },
+       "Error: [RenderState::SetActiveUnit] Texture unit 32 is out of range (0 to 31).\n"},
+      {"texture on unit 32", [](const Texture* t) { BindTexture(kMaxTextureUnits, t); },
+       "Error: [RenderState::BindTexture] Texture unit 32 is out of range (0 to 31).\n"},
+      {"unbind unit 4000000000", [](const Texture*) { UnbindTexture(4000000000u, GL_TEXTURE_2D); },
+       "Error: [RenderState::UnbindTexture] Texture unit 4000000000 is out of range (0 to 31).\n"},
+      {"sampler on unit 40", [](const Texture*) { BindSampler(40, PointClamp); },
+       "Error: [RenderState::BindSampler] Texture unit 40 is out of range (0 to 31).\n"},
+      {"sampler number 10", [](const Texture*) { BindSampler(0, kSamplerCount + 1); },
+       "Error: [RenderState::BindSampler] Sampler number 10 is out of range (0 to 9).\n"},
+  };
+  for (const Case& c : cases) {
+    const unsigned activeBefore = Current().activeUnit;
+    GLCallLog log;
+    testing::internal::CaptureStderr();
+    c.call(texture.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.what;
+    EXPECT_TRUE(log.Calls().empty()) << c.what << ": " << testing::PrintToString(log.Names());
+    EXPECT_EQ(Current().activeUnit, activeBefore) << c.what;
+    for (unsigned unit = 0; unit < kMaxTextureUnits; ++unit) {
+      EXPECT_EQ(Current().texture[unit], 0u) << c.what << ", unit " << unit;
+      EXPECT_EQ(Current().sampler[unit], static_cast<unsigned>(NoSampler)) << c.what << ", unit " << unit;
+    }
+  }
 }
 
 TEST_F(RenderStateTest, DeleteSamplersDeletesEachOnceInSlotOrder) {

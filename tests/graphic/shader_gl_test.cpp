@@ -253,6 +253,14 @@ TEST_F(ShaderTest, SettersUseTheSlotListOrTheSlotItself) {
     setAll(1);
     EXPECT_EQ(CallTexts(log.Calls()), expectedCalls(9));
   }
+  for (const int slot : {2, -1}) {  // beyond the list: reported, location -1
+    GLCallLog log;
+    testing::internal::CaptureStderr();
+    shader->SetUniform1i(slot, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: [Shader::SetUniform] Uniform slot " + std::to_string(slot) + " is out of range (0 to 1).\n");
+    EXPECT_EQ(CallTexts(log.Calls()), std::vector<std::string>{Call("glUniform1i", {-1, 1})}) << slot;
+  }
   while (glGetError() != GL_NO_ERROR) {
   }  // the made-up locations and mismatched types are errors here
   RenderState::UseShader(nullptr);

@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/graphic/render_state.h"
+#include "engine/graphic/texture_format.h"
 #include "tests/graphic/gl_call_text.h"
 #include "tests/support/gl_call_log.h"
 
@@ -181,6 +182,32 @@ TEST_F(TextureTest, FormatWithoutInternalFormatFailsWithTheErrorLine) {
   EXPECT_NE(texture.TextureId(), 0u) << "the GL name stays with the texture";
   EXPECT_EQ(RenderState::Current().texture[0], 0u);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TextureTest, ErrorsPendingBeforeTheLoadDoNotFailIt) {
+  TextureDesc desc;
+  FillDesc(desc, 2, kFormatRgbUnsignedNormalised, kComponent8Bit, 4, 4, 1);
+  desc.levels = 1;
+  glEnable(0xDEAD);            // GL_INVALID_ENUM
+  glClear(0xFFFFFFFFu);        // GL_INVALID_VALUE
+  Texture texture;
+  EXPECT_TRUE(Load(texture, desc, "Good"));
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, "Info: [Texture::Load] Successfully loaded raw texture: Good\n");
+}
+
+TEST_F(TextureTest, DimensionOutsideTheTargetTableFailsBeforeAnyOpenGLCall) {
+  for (const int dimension : {4, -1}) {
+    TextureDesc desc;
+    FillDesc(desc, dimension, kFormatRgbUnsignedNormalised, kComponent8Bit, 4, 4, 1);
+    desc.levels = 1;
+    Texture texture;
+    GLCallLog log;
+    EXPECT_FALSE(Load(texture, desc, "Odd"));
+    EXPECT_EQ(err, "Error: [Texture::Load] Dimension " + std::to_string(dimension) + " is out of range (0 to 3): Odd\n");
+    EXPECT_TRUE(log.Calls().empty()) << testing::PrintToString(log.Names());
+    EXPECT_EQ(texture.TextureId(), 0u);
+  }
 }
 
 TEST_F(TextureTest, DestroyingDeletesTheGLTextureAndForgetsItsBindings) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,6 +149,27 @@ TEST_F(UniformManagerTest, OtherHandlesWriteOnlyTheAddressedMatrix) {
   EXPECT_FALSE(object.dirty);
 }
 
+TEST_F(UniformManagerTest, HandlesOutsideEveryBlockAreReportedAndWriteNothing) {
+  const unsigned lastWholeMatrix = static_cast<unsigned>(Block(kObjectBlock).capacity) - 64;
+  const UniformHandle handles[] = {MakeUniformHandle(3, 0), MakeUniformHandle(255, 0),
+                                   MakeUniformHandle(kObjectBlock, lastWholeMatrix + 4),
+                                   MakeUniformHandle(kObjectBlock, 4 * 0xFFFFFF)};
+  for (const UniformHandle handle : handles) {
+    testing::internal::CaptureStderr();
+    UniformManager::SetMatrix(handle, Identity());
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "Error: [UniformManager::SetMatrix] Uniform handle 0x%08X addresses no place inside a block.\n",
+                  handle);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    for (int i = 0; i < UniformManager::BlockCount(); ++i) EXPECT_FALSE(Block(i).dirty) << std::hex << handle;
+  }
+  testing::internal::CaptureStderr();
+  UniformManager::SetMatrix(MakeUniformHandle(kObjectBlock, lastWholeMatrix), Identity());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the last whole matrix fits";
+  EXPECT_TRUE(Block(kObjectBlock).dirty);
+}
+
 TEST_F(UniformManagerTest, CommitWithNothingDirtyCallsNoOpenGL) {
   GLCallLog log;
   UniformManager::CommitChanges();
@@ -188,6 +210,25 @@ TEST_F(UniformManagerTest, CommitUploadsTheUsedSizeOfEachDirtyBlockAndBindsOnlyO
   UniformManager::CommitChanges();
   EXPECT_EQ(log.Count("glBindBuffer"), 0);
   EXPECT_EQ(log.Count("glBufferSubData"), 1);
+}
+
+TEST_F(UniformManagerTest, ABlockAddedAfterACommitLeavesTheNextUploadInItsOwnBlock) {
+  UniformBlock& object = Block(kObjectBlock);
+  UniformManager::SetMatrix((kObjectBlock << 24) | 16, Identity());
+  UniformManager::CommitChanges();
+  ASSERT_EQ(RenderState::Current().uniformBuffer, object.BufferId());
+
+  const int extra = UniformManager::AddBlock("Extra", {64});
+  ASSERT_EQ(extra, 3);
+  EXPECT_EQ(RenderState::Current().uniformBuffer, Block(extra).BufferId());
+
+  const Matrix matrix = Translation(Vec3{7.0f, 8.0f, 9.0f});
+  UniformManager::SetMatrix((kObjectBlock << 24) | 16, matrix);
+  UniformManager::CommitChanges();
+  Matrix uploaded;
+  glBindBuffer(GL_UNIFORM_BUFFER, object.BufferId());
+  glGetBufferSubData(GL_UNIFORM_BUFFER, 64, sizeof uploaded.m, uploaded.m);
+  ExpectSameBits(uploaded, matrix, "Object's mWorldView in its own buffer");
 }
 
 TEST_F(UniformManagerTest, AFullTableAddsNothing) {

@@ -39,8 +39,8 @@ std::vector<T> ReadBack(GLenum target, GLuint buffer, std::size_t count) {
 }
 
 TEST(Terrain, ConstantsHaveTheirExactBitPatterns) {
-  EXPECT_EQ(Bits(1.0f / 1100.0f), 0x3A6E500Fu);
-  EXPECT_EQ(Bits(50.0f / 9.0f), 0x40B1C71Cu);
+  EXPECT_EQ(Bits(kTerrainGridScale), 0x3A6E500Fu);
+  EXPECT_EQ(Bits(kTerrainStartFrequency), 0x40B1C71Cu);
 }
 
 // BuildTerrain on every instruction-set path this processor runs.

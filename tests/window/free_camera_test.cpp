@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <thread>
 
+#include "engine/core/wall_clock.h"
 #include "engine/window/engine_context.h"
 #include "engine/window/input.h"
 
@@ -101,11 +105,18 @@ TEST_F(FreeCameraTest, DirectionAndUpStayUnitLength) {
   }
 }
 
-TEST_F(FreeCameraTest, FirstUpdateDoesNotJump) {
+// The first step covers only the time since construction. A fast camera
+// makes a step counted from any earlier instant (such as the clock's start)
+// far longer than the time the test measures around it.
+TEST_F(FreeCameraTest, FirstUpdateMovesOnlyForTheTimeSinceConstruction) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well clear of the clock's start
+  const std::uint32_t before = WallClockMilliseconds();
   FreeCamera camera;
+  camera.moveSpeed = 1000.0f;
   Hold('w');
   camera.Update();
-  EXPECT_LT(Length(camera.position), 0.05f);  // at most the few milliseconds since construction
+  const std::uint32_t elapsedMs = WallClockMilliseconds() - before;
+  EXPECT_LE(Length(camera.position), static_cast<float>(elapsedMs) + 0.001f);
 }
 
 }  // namespace

@@ -1,0 +1,216 @@
+// The scene and its cloud layer on a real context, started as the engine
+// starts them: directives, uniform blocks and samplers first.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demo/scene/cloud_layer.h"
+#include "demo/scene/plane_triangle.h"
+#include "demo/scene/scene.h"
+#include "engine/graphic/render_buffer.h"
+#include "engine/graphic/render_state.h"
+#include "engine/graphic/shader.h"
+#include "engine/graphic/shader_directives.h"
+#include "engine/graphic/texture.h"
+#include "engine/graphic/uniform_manager.h"
+#include "engine/window/engine_context.h"
+#include "engine/window/free_camera.h"
+#include "engine/window/window_metrics.h"
+#include "tests/support/failing_nothrow_new.h"
+#include "tests/support/gl_call_log.h"
+#include "tests/support/gl_query.h"
+
+namespace Qel {
+namespace {
+
+using Graphic::Material::Texture;
+using Test::CancelPendingNothrowNewFailure;
+using Test::FailNothrowNew;
+using Test::GLCall;
+using Test::GLCallLog;
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+constexpr int kColour = 515;  // RGB, unsigned normalised
+
+void StartEngineParts() {
+  RegisterShaderDirectives();
+  UniformManager::Init();
+  RenderState::InitTextureUnits();
+}
+
+using Test::GetInteger;
+
+// Each test runs with the given window size on the engine's start-up state
+// and ends with everything released in the order of the engine's shutdown.
+class SceneGLTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedMetrics = windowMetrics;
+    glGetIntegerv(GL_VIEWPORT, savedViewport);
+  }
+
+  void TearDown() override {
+    CaptureStdout();
+    RenderState::ResetBindings();
+    SceneTearDown();
+    clouds.reset();
+    camera.reset();
+    ReleasePlaneTriangle();
+    RenderBuffer::DeleteSharedFramebuffer();
+    RenderState::DeleteSamplers();
+    UniformManager::Destroy();
+    DirectiveTree().Clear();
+    GetCapturedStdout();
+    windowMetrics = savedMetrics;
+    glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+  }
+
+  // Builds a cloud layer with its own camera for a window of the given size.
+  void MakeCloudLayer(int windowWidth, int windowHeight) {
+    windowMetrics.windowWidth = windowWidth;
+    windowMetrics.windowHeight = windowHeight;
+    CaptureStdout();
+    StartEngineParts();
+    camera = std::make_unique<FreeCamera>();
+    camera->nearPlane = 0.5f;
+    clouds = std::make_unique<CloudLayer>();
+    setUpOutput = GetCapturedStdout();
+  }
+
+  // Start-up output: OpenGL limits, shader names, the loaded textures.
+  std::string setUpOutput;
+
+  WindowMetrics savedMetrics;
+  GLint savedViewport[4] = {};
+  std::unique_ptr<FreeCamera> camera;
+  std::unique_ptr<CloudLayer> clouds;
+};
+
+TEST_F(SceneGLTest, CloudBufferIsAQuarterOfTheWindowRoundedDown) {
+  MakeCloudLayer(801, 601);
+  ASSERT_NE(clouds->cloudTarget->GetTexture(), nullptr);
+  EXPECT_EQ(clouds->cloudTarget->GetTexture()->width, 200);
+  EXPECT_EQ(clouds->cloudTarget->GetTexture()->height, 150);
+
+  ASSERT_NE(clouds->skyProgram, nullptr);
+  const GLuint program = clouds->skyProgram->ProgramId();
+  GLfloat resolution[2] = {};
+  glGetUniformfv(program, glGetUniformLocation(program, "u_vCloudRes"), resolution);
+  EXPECT_EQ(resolution[0], 200.0f);
+  EXPECT_EQ(resolution[1], 150.0f);
+}
+
+TEST_F(SceneGLTest, CloudBoxFollowsTheCameraAndKeepsItsHeights) {
+  MakeCloudLayer(320, 240);
+  struct Case {
+    Vec3 position;
+    float farPlane;
+  };
+  const Case cases[] = {{{100.0f, 50.0f, -30.0f}, 200.0f}, {{-7.5f, 500.0f, 12.25f}, 100.0f}};
+  for (const Case& c : cases) {
+    clouds->CentreBoxOn(c.position, c.farPlane);
+    const float width = c.farPlane * 2.2f;
+    EXPECT_EQ(clouds->boxSize.x, width);
+    EXPECT_EQ(clouds->boxSize.z, width);
+    EXPECT_FLOAT_EQ((clouds->boxMin.x + clouds->boxMax.x) * 0.5f, c.position.x);
+    EXPECT_FLOAT_EQ((clouds->boxMin.z + clouds->boxMax.z) * 0.5f, c.position.z);
+    EXPECT_FLOAT_EQ(clouds->boxMax.x - clouds->boxMin.x, width);
+    EXPECT_EQ(clouds->boxMin.y, 20.0f);
+    EXPECT_EQ(clouds->boxMax.y, 80.0f);
+    EXPECT_EQ(clouds->boxSize.y, 60.0f);
+  }
+}
+
+TEST_F(SceneGLTest, CloudPassGetsTheWindOffsetsWithTheFirstTwoSwappedInTheSecondWind) {
+  MakeCloudLayer(320, 240);
+  ASSERT_NE(clouds->cloudProgram, nullptr);
+  clouds->windVelocity = Vec3(0.0f, 0.0f, 0.0f);  // the offsets stay as set
+  clouds->windOffset = Vec3(0.25f, 0.5f, 0.75f);
+  const GLuint program = clouds->cloudProgram->ProgramId();
+  const double wind1 = glGetUniformLocation(program, "u_vWind1");
+  const double wind2 = glGetUniformLocation(program, "u_vWind2");
+
+  GLCallLog log;
+  clouds->Render(nullptr, nullptr);
+  const std::vector<GLCall> winds = log.Named("glUniform3f");
+  ASSERT_EQ(winds.size(), 2u);
+  EXPECT_EQ(winds[0].args, (std::vector<double>{wind1, 0.25, 0.5, 0.0}));
+  EXPECT_EQ(winds[1].args, (std::vector<double>{wind2, 0.5, 0.25, 0.75}));
+}
+
+// Stands in for a cloud buffer whose texture could not be allocated.
+std::unique_ptr<RenderBuffer> RenderBufferWithoutTexture() {
+  FailNothrowNew(sizeof(Texture));
+  CaptureStderr();
+  auto buffer = std::make_unique<RenderBuffer>(8, 8, kColour, 0);
+  EXPECT_EQ(GetCapturedStderr(), "Error: [RenderBuffer] Cannot create texture for render buffer.\n");
+  if (CancelPendingNothrowNewFailure()) return nullptr;
+  return buffer;
+}
+
+TEST_F(SceneGLTest, CloudPassWithoutItsTargetLeavesTheWindowToTheSkyPass) {
+  MakeCloudLayer(320, 240);
+  clouds->cloudTarget = RenderBufferWithoutTexture();
+  if (clouds->cloudTarget == nullptr) GTEST_SKIP() << "the allocator is replaced: no failure can be injected";
+  const GLint viewportBefore = GetInteger(GL_VIEWPORT);
+
+  GLCallLog log;
+  CaptureStderr();
+  clouds->Render(nullptr, nullptr);
+  EXPECT_EQ(GetCapturedStderr(), "Error: [RenderBuffer::UseAsRenderTarget] The render buffer has no texture.\n");
+  EXPECT_EQ(log.Count("glClear"), 0) << testing::PrintToString(log.Names());
+  EXPECT_EQ(log.Count("glViewport"), 0);
+  ASSERT_EQ(log.Count("glDrawArrays"), 1) << "the sky pass only";
+  EXPECT_NE(GetInteger(GL_VERTEX_ARRAY_BINDING), 0) << "the triangle the sky pass draws with";
+  EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), 0);
+  EXPECT_EQ(GetInteger(GL_VIEWPORT), viewportBefore);
+  EXPECT_EQ(Engine::context.activeCamera, camera.get());
+}
+
+// The scene's render buffer textures are allocated cloud buffer first, then
+// the depth target, then the colour target.
+TEST_F(SceneGLTest, TerrainPassWithoutOneOfItsTargetsIsSkipped) {
+  struct Case {
+    const char* missing;
+    int textureAllocation;
+  };
+  for (const Case& c : {Case{"depth", 2}, Case{"colour", 3}}) {
+    windowMetrics.windowWidth = 320;
+    windowMetrics.windowHeight = 240;
+    FailNothrowNew(sizeof(Texture), c.textureAllocation);
+    CaptureStdout();
+    CaptureStderr();
+    SceneSetUp(StartEngineParts);
+    GetCapturedStdout();
+    EXPECT_EQ(GetCapturedStderr(), "Error: [RenderBuffer] Cannot create texture for render buffer.\n") << c.missing;
+    if (CancelPendingNothrowNewFailure()) GTEST_SKIP() << "the allocator is replaced: no failure can be injected";
+
+    GLCallLog log;
+    CaptureStderr();
+    SceneFrame();
+    EXPECT_EQ(GetCapturedStderr(), "Error: [RenderBuffer::UseAsRenderTarget] The render buffer has no texture.\n")
+        << c.missing;
+    EXPECT_EQ(log.Count("glDrawElements"), 0) << c.missing;
+    // The window's depth and the cloud buffer's colour are cleared, never both at once.
+    for (const GLCall& clear : log.Named("glClear")) {
+      EXPECT_NE(clear.args, std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}) << c.missing;
+    }
+    EXPECT_EQ(RenderBuffer::Shared().drawBufferCount, 0) << c.missing;
+    EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), 0) << c.missing;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 320) << c.missing;
+    EXPECT_EQ(viewport[3], 240) << c.missing;
+
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace Qel
