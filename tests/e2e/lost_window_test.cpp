@@ -5,6 +5,7 @@
 // these tests too).
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -85,7 +86,10 @@ TEST(LostWindow, XServerEnds) {
 
   std::unique_ptr<ChildProcess> program = StartOn(display);
   ASSERT_TRUE(program->IsRunning()) << "did not start" << Transcript(*program);
-  server.reset();  // kills the server
+  // Ended as a session's server is: it closes every connection and removes
+  // its lock file and socket.
+  kill(server->Pid(), SIGTERM);
+  server->WaitForExit(kEndTimeoutMs);
 
   ExpectEndedWith(*program, "[Window::OnDisplayLost] The connection to the X display was lost");
 }
