@@ -36,12 +36,17 @@ void Init() {
   RenderState::InitTextureUnits();
   Init2DHelpers();
   Input::RegisterHandlers();
-  StartUpdateThread();
+  StartUpdateThread(nullptr);
 }
 
 void Shutdown() {
   if (hasShutDown) return;
   hasShutDown = true;
+
+  // The update thread is stopped before anything a tick could use is
+  // released. Nothing sets a tick function, so it has long ended and the
+  // join only reclaims the thread object.
+  StopUpdateThread();
 
   // No redraw tick may reach the camera the scene is about to delete.
   context.activeCamera = nullptr;
@@ -53,10 +58,6 @@ void Shutdown() {
   RenderState::DeleteSamplers();
   UniformManager::Destroy();
   DirectiveTree().Clear();
-
-  // Nothing sets a tick function, so the update thread ended right after it
-  // started; joining it here only reclaims the thread object.
-  StopUpdateThread();
 }
 
 }  // namespace Qel::Engine

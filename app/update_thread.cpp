@@ -1,5 +1,6 @@
 #include "app/update_thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -9,8 +10,6 @@
 
 namespace Qel {
 namespace {
-
-using TickFunction = void (*)();
 
 // Joins a thread that is still running when its owner lets go, so that the
 // process never ends on a joinable std::thread.
@@ -22,9 +21,10 @@ struct JoinThread {
 };
 
 struct UpdateThreadState {
-  // Read by the update thread without a lock; written by the main thread
-  // only while the thread is not running.
-  TickFunction tickFunction = nullptr;
+  // Read by the update thread on every pass and cleared by the main thread
+  // while the thread may still run, hence atomic: a plain pointer would be
+  // a data race.
+  std::atomic<TickFunction> tickFunction{nullptr};
   std::unique_ptr<std::thread, JoinThread> updateThread;
 };
 
@@ -34,7 +34,7 @@ void UpdateThreadMain() {
   Stopwatch stopwatch;
   for (;;) {
     // Call exactly the function that was tested, even if it is cleared meanwhile.
-    const TickFunction tick = state.tickFunction;
+    const TickFunction tick = state.tickFunction.load();
     if (tick == nullptr) return;
     stopwatch.Lap();
     tick();
@@ -44,14 +44,15 @@ void UpdateThreadMain() {
 
 }  // namespace
 
-void StartUpdateThread() {
-  state.tickFunction = nullptr;
+void StartUpdateThread(TickFunction tick) {
+  StopUpdateThread();
+  state.tickFunction.store(tick);
   state.updateThread.reset(new std::thread(UpdateThreadMain));
 }
 
 void StopUpdateThread() {
-  state.tickFunction = nullptr;
-  state.updateThread.reset();
+  state.tickFunction.store(nullptr);
+  state.updateThread.reset();  // joins
 }
 
 }  // namespace Qel

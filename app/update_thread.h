@@ -1,14 +1,18 @@
 #pragma once
 // The update thread: calls the engine's tick function every 12 ms while one
-// is set and ends as soon as none is. Nothing sets one, so it ends at once.
-// Its state is private to update_thread.cpp.
+// is set and ends as soon as none is. The engine starts it without one, so
+// it ends at once. Its state is private to update_thread.cpp.
 
 namespace Qel {
 
-// Start-up: clears the tick function, then starts the thread.
-void StartUpdateThread();
+using TickFunction = void (*)();
 
-// Shutdown: clears the tick function and joins the thread, if it was started.
+// Stops a thread still running from an earlier start, stores `tick` (null
+// for the engine) and starts the thread.
+void StartUpdateThread(TickFunction tick);
+
+// Clears the tick function and joins the thread, if one was started. Once it
+// returns no tick runs or will run, so what the tick uses may be released.
 void StopUpdateThread();
 
 }  // namespace Qel

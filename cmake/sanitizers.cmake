@@ -1,10 +1,17 @@
 # The checked builds, each chosen by a preset (CMakePresets.json):
 #   VAPORVALE_SANITIZERS  AddressSanitizer, leak checks included, and
 #                         UndefinedBehaviorSanitizer over everything built
+#   VAPORVALE_THREAD_SANITIZER  ThreadSanitizer over everything built (it
+#                         cannot be combined with AddressSanitizer)
 #   VAPORVALE_FUZZERS     the libFuzzer targets of fuzz/ (clang), with the
-#                         same sanitizers
+#                         same sanitizers as VAPORVALE_SANITIZERS
 option(VAPORVALE_SANITIZERS "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VAPORVALE_THREAD_SANITIZER "Build with ThreadSanitizer" OFF)
 option(VAPORVALE_FUZZERS "Build the libFuzzer targets of fuzz/ (needs clang)" OFF)
+
+if(VAPORVALE_THREAD_SANITIZER AND (VAPORVALE_SANITIZERS OR VAPORVALE_FUZZERS))
+  message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer: use the tsan preset alone")
+endif()
 
 if(VAPORVALE_FUZZERS)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -19,6 +26,13 @@ if(VAPORVALE_SANITIZERS OR VAPORVALE_FUZZERS)
   # stay on as well.
   add_compile_options(-O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VAPORVALE_THREAD_SANITIZER)
+  # -O1 as above; the terrain kernels run on several threads, which is what
+  # ThreadSanitizer is here to watch.
+  add_compile_options(-O1 -fno-omit-frame-pointer -fsanitize=thread)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # The sanitizers' run-time options for everything ctest starts, the test
@@ -38,4 +52,11 @@ if(VAPORVALE_SANITIZERS AND BUILD_TESTING)
   string(JOIN " " SANITIZER_PRELOAD ${preload})
   configure_file(${CMAKE_CURRENT_LIST_DIR}/sanitizer_environment.cmake.in sanitizer_environment.cmake @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/sanitizer_environment.cmake)
+endif()
+
+if(VAPORVALE_THREAD_SANITIZER AND BUILD_TESTING)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/thread_sanitizer_environment.cmake.in
+                 thread_sanitizer_environment.cmake @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+               ${CMAKE_CURRENT_BINARY_DIR}/thread_sanitizer_environment.cmake)
 endif()

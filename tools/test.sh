@@ -4,6 +4,8 @@
 #   tests       the test suite, built into build/ (the tests preset)
 #   sanitizers  the test suite again with AddressSanitizer and
 #               UndefinedBehaviorSanitizer (tools/test-sanitizers.sh)
+#   tsan        the unit and OpenGL tests and one run of the program with
+#               ThreadSanitizer (tools/test-thread-sanitizer.sh)
 #   fuzz        every fuzz target for VAPORVALE_FUZZ_SECONDS each, default 45
 #               (tools/fuzz.sh)
 #   memcheck    the program under valgrind (tools/valgrind-run.sh)
@@ -17,7 +19,7 @@ set -euo pipefail
 # shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-read -r -a stages <<<"${VAPORVALE_CHECKS:-tests sanitizers fuzz memcheck soak}"
+read -r -a stages <<<"${VAPORVALE_CHECKS:-tests sanitizers tsan fuzz memcheck soak}"
 
 install_packages
 build_preset tests
@@ -28,11 +30,12 @@ run_stage() {
   case "$stage" in
     tests) ctest --preset tests "${ctest_arguments[@]}" ;;
     sanitizers) tools/test-sanitizers.sh "${ctest_arguments[@]}" ;;
+    tsan) tools/test-thread-sanitizer.sh ;;
     fuzz) tools/fuzz.sh "${VAPORVALE_FUZZ_SECONDS:-45}" ;;
     memcheck) VAPORVALE_BUILD_DIR="$root/build" tools/valgrind-run.sh ;;
     soak) VAPORVALE_BUILD_DIR="$root/build" tools/soak.sh "${VAPORVALE_SOAK_SECONDS:-60}" ;;
     *)
-      echo "test: unknown stage '$stage' (tests sanitizers fuzz memcheck soak)" >&2
+      echo "test: unknown stage '$stage' (tests sanitizers tsan fuzz memcheck soak)" >&2
       return 2
       ;;
   esac

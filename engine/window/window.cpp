@@ -5,6 +5,7 @@
 
 #include "engine/core/gl_error_log.h"
 #include "engine/core/log.h"
+#include "engine/window/window_loss.h"
 #include "engine/window/window_metrics.h"
 
 namespace Qel::Window {
@@ -30,6 +31,7 @@ void Init(Engine::Callback cleanup, Engine::Callback display, Engine::Callback c
   // Command-line arguments are deliberately not passed on: the program has no options.
   int argumentCount = 0;
   glutInit(&argumentCount, nullptr);
+  EndOnWindowLoss();
   glutInitContextVersion(3, 3);
   glutInitContextFlags(GLUT_FORWARD_COMPATIBLE);
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);

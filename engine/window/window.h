@@ -3,7 +3,8 @@
 
 namespace Qel::Window {
 
-// Brings up freeglut, opens the "Vaporvale" window with an OpenGL 3.3
+// Brings up freeglut, makes a lost window or display end the process at once
+// (window_loss.h), opens the "Vaporvale" window with an OpenGL 3.3
 // forward-compatible context, loads the entry points through GLEW, sets the
 // fixed depth and culling state and registers the display and close
 // callbacks (the close callback is the engine's shutdown, which lives above

@@ -1,10 +1,14 @@
 #include "app/engine.h"
+#include "app/update_thread.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "demo/scene/plane_triangle.h"
 #include "demo/scene/scene.h"
@@ -24,9 +28,22 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
+std::atomic<bool> tickSawShutdown{false};
+
+// A tick that lasts 50 ms and then runs again at once (the pause is 0), so
+// the update thread is almost always inside it; it notes whether shutdown
+// had begun (the camera detached) while it ran.
+void LongTick() {
+  for (int millisecond = 0; millisecond < 50; ++millisecond) {
+    if (Engine::context.activeCamera == nullptr) tickSawShutdown = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // The whole start-up as the program runs it, without the main loop, then
-// the close callback called directly (the context is still current).
-TEST(Engine, ShutdownReleasesEverythingOnceAndASecondCallDoesNothing) {
+// the close callback called directly (the context is still current). A
+// running tick must be stopped before the first release.
+TEST(Engine, ShutdownStopsTheTickThenReleasesEverythingOnce) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display";
 
@@ -37,10 +54,12 @@ TEST(Engine, ShutdownReleasesEverythingOnceAndASecondCallDoesNothing) {
   SceneFrame();  // one frame, so the shared framebuffer and the plane triangle exist
   ASSERT_NE(PlaneTriangle(), nullptr);
   ASSERT_NE(RenderBuffer::Shared().framebuffer.Id(), 0u);
+  StartUpdateThread(LongTick);
 
   CaptureStdout();
   Engine::Shutdown();
   const std::string shutdownLog = GetCapturedStdout();
+  EXPECT_FALSE(tickSawShutdown) << "a tick still ran once shutdown had begun";
   EXPECT_EQ(Engine::context.activeCamera, nullptr);
   EXPECT_EQ(PlaneTriangle(), nullptr);
   EXPECT_EQ(helpers2D.textureAlphaProgram, nullptr);

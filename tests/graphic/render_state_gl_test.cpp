@@ -71,7 +71,9 @@ TEST_F(RenderStateTest, CacheAgreesWithTheContext) {
   EXPECT_EQ(cache.depthTest, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE);
   EXPECT_EQ(static_cast<GLint>(cache.blendSource), GetInteger(GL_BLEND_SRC_RGB));
   EXPECT_EQ(static_cast<GLint>(cache.blendDestination), GetInteger(GL_BLEND_DST_RGB));
-  EXPECT_EQ(cache.wireframe ? GL_LINE : GL_FILL, GetInteger(GL_POLYGON_MODE));
+  GLint polygonMode[2] = {0, 0};  // front and back: the query writes two values
+  glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+  EXPECT_EQ(cache.wireframe ? GL_LINE : GL_FILL, polygonMode[0]);
   EXPECT_EQ(cache.shader, nullptr);
   EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), 0);
   EXPECT_EQ(static_cast<GLint>(GL_TEXTURE0 + cache.activeUnit), GetInteger(GL_ACTIVE_TEXTURE));

@@ -143,6 +143,12 @@ WindowId XSession::FindWindowByTitle(const char* title, int timeoutMs, pid_t own
   }
 }
 
+bool XSession::DestroyWindow(WindowId window) {
+  if (display == nullptr) return false;
+  XDestroyWindow(display, window);
+  return SyncWithoutErrors(display);
+}
+
 bool XSession::SendCloseRequest(WindowId window) {
   if (display == nullptr) return false;
   const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);

@@ -48,6 +48,10 @@ class XSession {
   // client instead) or no longer exists.
   bool SendCloseRequest(WindowId window);
 
+  // Destroys the window from this client, as `xdotool windowclose` does: its
+  // owner gets no close request, only errors at its next use of the window.
+  bool DestroyWindow(WindowId window);
+
   // Raises the window and gives it the keyboard focus, so that the key events
   // below reach it even without a window manager.
   bool Focus(WindowId window);
