@@ -57,12 +57,12 @@ float TerrainHeight(float u, float v) {
   return height * kTerrainHeightScale;
 }
 
-void FillTerrain(float* vertices, std::uint32_t* indices) {
+bool FillTerrain(float* vertices, std::uint32_t* indices) {
   AdviseLargePages(vertices, sizeof(float) * kTerrainFloatsPerVertex * kTerrainVertexCount);
   AdviseLargePages(indices, sizeof(std::uint32_t) * kTerrainIndexCount);
   const ProceduralKernels& kernels = ActiveKernels();
-  ForEachRangeInParallel(kTerrainGridSize, [&](int firstRow, int endRow) {
-    kernels.terrainRows(vertices, indices, firstRow, endRow);
+  return ForEachRangeInParallel(kTerrainGridSize, [&](int firstRow, int endRow) {
+    return kernels.terrainRows(vertices, indices, firstRow, endRow);
   });
 }
 
@@ -96,13 +96,13 @@ void ComputeNormals(unsigned char* vertexData, int vertexCount, int vertexSize, 
   }
 }
 
-void ComputeGridNormals(float* vertices, int floatsPerVertex, int positionOffset, int normalOffset, int rows,
+bool ComputeGridNormals(float* vertices, int floatsPerVertex, int positionOffset, int normalOffset, int rows,
                         int columns) {
-  if (rows < 1 || columns < 1) return;
+  if (rows < 1 || columns < 1) return true;
   const GridNormalJob job{vertices, floatsPerVertex, positionOffset, normalOffset, rows, columns};
   const ProceduralKernels& kernels = ActiveKernels();
-  ForEachRangeInParallel(rows,
-                         [&](int firstRow, int endRow) { kernels.gridNormalRows(job, firstRow, endRow); });
+  return ForEachRangeInParallel(
+      rows, [&](int firstRow, int endRow) { return kernels.gridNormalRows(job, firstRow, endRow); });
 }
 
 }  // namespace Qel
