@@ -1,7 +1,5 @@
 #include "demo/procedural/terrain.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -21,21 +19,6 @@ Vec3 ReadVec3(const unsigned char* at) {
 }
 
 void WriteVec3(unsigned char* at, const Vec3& v) { std::memcpy(at, &v, sizeof v); }
-
-// The stores are fresh blocks written once from end to end: backed by 2 MiB
-// pages their first touch costs a tenth of what 4 KiB pages cost. Only a hint;
-// it changes no byte.
-void AdviseLargePages(void* block, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kLargePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
 
 }  // namespace
 
@@ -58,8 +41,6 @@ float TerrainHeight(float u, float v) {
 }
 
 bool FillTerrain(float* vertices, std::uint32_t* indices) {
-  AdviseLargePages(vertices, sizeof(float) * kTerrainFloatsPerVertex * kTerrainVertexCount);
-  AdviseLargePages(indices, sizeof(std::uint32_t) * kTerrainIndexCount);
   const ProceduralKernels& kernels = ActiveKernels();
   return ForEachRangeInParallel(kTerrainGridSize, [&](int firstRow, int endRow) {
     return kernels.terrainRows(vertices, indices, firstRow, endRow);
