@@ -82,7 +82,7 @@ drive_cleanup_program() {
 
 # The run without a failure: its allocations, its uploads, and how long the
 # start-up and the first frames take (until the first frame that is not one
-# flat colour, plus two seconds).
+# flat colour, plus one second).
 started=$SECONDS
 LD_PRELOAD="$allocator" VAPORVALE_ALLOCATION_LOG="$log/reference-allocations.txt" \
   "$build/vaporvale" >"$log/reference-stdout.txt" 2>"$log/reference-stderr.txt" &
@@ -95,7 +95,7 @@ until "$control" capture Vaporvale "$log/window.ppm" >/dev/null 2>&1 &&
   ((SECONDS - window_at < 120)) || drive_fail "the run without a failure drew no frame in 120 s"
   sleep 0.5
 done
-settle=$((SECONDS - window_at + 2))
+settle=$((SECONDS - window_at + 1))
 drive_close 30
 ((program_status == 0)) || drive_fail "the run without a failure exited with status $program_status"
 ! grep -q '^Error\|^Fatal' "$log/reference-stderr.txt" || drive_fail "the run without a failure printed an error"

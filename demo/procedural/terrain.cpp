@@ -41,9 +41,9 @@ float TerrainHeight(float u, float v) {
 }
 
 bool FillTerrain(float* vertices, std::uint32_t* indices) {
-  const ProceduralKernels& kernels = ActiveKernels();
-  return ForEachRangeInParallel(kTerrainGridSize, [&](int firstRow, int endRow) {
-    return kernels.terrainRows(vertices, indices, firstRow, endRow);
+  // Two pointers: small enough for std::function to hold without allocating.
+  return ForEachRangeInParallel(kTerrainGridSize, [vertices, indices](int firstRow, int endRow) {
+    return ActiveKernels().terrainRows(vertices, indices, firstRow, endRow);
   });
 }
 
