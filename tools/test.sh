@@ -9,6 +9,8 @@
 #   fuzz        every fuzz target for VAPORVALE_FUZZ_SECONDS each, default 45
 #               (tools/fuzz.sh)
 #   memcheck    the program under valgrind (tools/valgrind-run.sh)
+#   allocations each of the program's own allocations in start-up and the
+#               first frames failed in turn (tools/allocation-failures.sh)
 #   soak        the program under random keys for VAPORVALE_SOAK_SECONDS,
 #               default 60 (tools/soak.sh)
 # VAPORVALE_CHECKS picks stages, e.g. VAPORVALE_CHECKS=tests tools/test.sh.
@@ -19,7 +21,7 @@ set -euo pipefail
 # shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-read -r -a stages <<<"${VAPORVALE_CHECKS:-tests sanitizers tsan fuzz memcheck soak}"
+read -r -a stages <<<"${VAPORVALE_CHECKS:-tests sanitizers tsan fuzz memcheck allocations soak}"
 
 install_packages
 build_preset tests
@@ -33,9 +35,10 @@ run_stage() {
     tsan) tools/test-thread-sanitizer.sh ;;
     fuzz) tools/fuzz.sh "${VAPORVALE_FUZZ_SECONDS:-45}" ;;
     memcheck) VAPORVALE_BUILD_DIR="$root/build" tools/valgrind-run.sh ;;
+    allocations) VAPORVALE_BUILD_DIR="$root/build" tools/allocation-failures.sh ;;
     soak) VAPORVALE_BUILD_DIR="$root/build" tools/soak.sh "${VAPORVALE_SOAK_SECONDS:-60}" ;;
     *)
-      echo "test: unknown stage '$stage' (tests sanitizers tsan fuzz memcheck soak)" >&2
+      echo "test: unknown stage '$stage' (tests sanitizers tsan fuzz memcheck allocations soak)" >&2
       return 2
       ;;
   esac

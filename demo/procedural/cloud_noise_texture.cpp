@@ -14,7 +14,8 @@ std::unique_ptr<Graphic::Material::Texture> BuildCloudNoiseVolume() {
   desc.data[0] = CheckedAlloc(kCloudVolumeBytes);
   if (desc.data[0] == nullptr) return nullptr;
   desc.levels = 1;  // the descriptor frees the block
-  FillCloudNoiseVolume(static_cast<unsigned char*>(desc.data[0]));
+  // A partly written volume is never uploaded: the layer goes on without it.
+  if (!FillCloudNoiseVolume(static_cast<unsigned char*>(desc.data[0]))) return nullptr;
   desc.generateMipmaps = true;
   desc.componentSize = Graphic::Material::kComponent8Bit;
   desc.format = Graphic::Material::kFormatRedUnsignedNormalised;  // GL_R8

@@ -6,10 +6,10 @@
 
 namespace Qel {
 
-void FillCloudNoiseVolume(unsigned char* texels) {
+bool FillCloudNoiseVolume(unsigned char* texels) {
   const ProceduralKernels& kernels = ActiveKernels();
-  ForEachRangeInParallel(kCloudVolumeDepth, [&](int firstSlice, int endSlice) {
-    kernels.cloudSlices(texels, firstSlice, endSlice);
+  return ForEachRangeInParallel(kCloudVolumeDepth, [&](int firstSlice, int endSlice) {
+    return kernels.cloudSlices(texels, firstSlice, endSlice);
   });
 }
 

@@ -25,7 +25,9 @@ inline constexpr float kCloudTexelScale = 0.0078125f;  // 1/128: one period acro
 
 // Fills kCloudVolumeBytes texels, x fastest, then y, then z: the byte of
 // texel (x, y, z) is (FractalSum + 1) * 127 truncated. Vectorised and split
-// over the cores; bit for bit the scalar FractalSum's result.
-void FillCloudNoiseVolume(unsigned char* texels);
+// over the cores; bit for bit the scalar FractalSum's result. False (after
+// the out-of-memory line) when a thread's scratch block could not be
+// allocated: the texels are then only partly written.
+bool FillCloudNoiseVolume(unsigned char* texels);
 
 }  // namespace Qel

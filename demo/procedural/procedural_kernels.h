@@ -4,7 +4,9 @@
 // one sample per vector lane, and performs in each lane exactly the scalar
 // sequence of single-precision operations, so its results are bit-identical
 // to the scalar functions on every instruction set. Kernels that take a range
-// of rows or slices are called from several threads on disjoint ranges.
+// of rows or slices are called from several threads on disjoint ranges; each
+// allocates its own scratch block and returns false, after the out-of-memory
+// line, when it cannot, leaving its range unwritten.
 #include <cstdint>
 
 #include "demo/procedural/value_noise.h"
@@ -30,12 +32,12 @@ struct ProceduralKernels {
                    float frequency, float* values);
   // Terrain vertices of rows [firstRow, endRow) and the indices of the cells
   // starting in those rows (see FillTerrain).
-  void (*terrainRows)(float* vertices, std::uint32_t* indices, int firstRow, int endRow);
+  bool (*terrainRows)(float* vertices, std::uint32_t* indices, int firstRow, int endRow);
   // Normals of the grid vertices in rows [firstRow, endRow); reads the
   // positions of the neighbouring rows too.
-  void (*gridNormalRows)(const GridNormalJob& job, int firstRow, int endRow);
+  bool (*gridNormalRows)(const GridNormalJob& job, int firstRow, int endRow);
   // Cloud volume texels of the slices [firstSlice, endSlice) along z.
-  void (*cloudSlices)(unsigned char* texels, int firstSlice, int endSlice);
+  bool (*cloudSlices)(unsigned char* texels, int firstSlice, int endSlice);
 };
 
 extern const ProceduralKernels baselineKernels;  // x86-64 baseline (SSE2)

@@ -479,9 +479,12 @@ void WriteTerrainVertices(float* out, int count, FloatLanes x, FloatLanes y, flo
   }
 }
 
-void TerrainRowsKernel(float* vertices, std::uint32_t* indices, int firstRow, int endRow) {
+bool TerrainRowsKernel(float* vertices, std::uint32_t* indices, int firstRow, int endRow) {
   auto* scratch = static_cast<TerrainScratch*>(std::calloc(1, sizeof(TerrainScratch)));
-  if (scratch == nullptr) return LogOutOfMemory(static_cast<long long>(sizeof(TerrainScratch)));
+  if (scratch == nullptr) {
+    LogOutOfMemory(static_cast<long long>(sizeof(TerrainScratch)));
+    return false;
+  }
   PrepareTerrainScratch(*scratch);
   for (int row = firstRow; row < endRow; ++row) {
     // The row's y axis, the same in every lane, and its two lattice rows.
@@ -535,6 +538,7 @@ void TerrainRowsKernel(float* vertices, std::uint32_t* indices, int firstRow, in
   // The streamed stores are complete before the threads are joined.
   _mm_sfence();
   std::free(scratch);
+  return true;
 }
 
 // [SECTION] Grid normals
@@ -646,14 +650,17 @@ void ComputeFaceRow(const GridNormalJob& job, GridNormalScratch& scratch, int ce
   }
 }
 
-void GridNormalRowsKernel(const GridNormalJob& job, int firstRow, int endRow) {
-  if (firstRow >= endRow || job.columns < 1) return;
+bool GridNormalRowsKernel(const GridNormalJob& job, int firstRow, int endRow) {
+  if (firstRow >= endRow || job.columns < 1) return true;
   GridNormalScratch scratch;
   // Index column + 1 for every column plus a whole vector past the end.
   scratch.length = (job.columns + 1 + kLanes - 1) / kLanes * kLanes + kLanes;
   const std::size_t arrayBytes = sizeof(float) * static_cast<std::size_t>(scratch.length);
   scratch.block = static_cast<float*>(std::calloc(18, arrayBytes));
-  if (scratch.block == nullptr) return;
+  if (scratch.block == nullptr) {
+    LogOutOfMemory(static_cast<long long>(18 * arrayBytes));
+    return false;
+  }
   float* next = scratch.block;
   for (auto& slot : scratch.positions) {
     for (float*& component : slot) {
@@ -703,6 +710,7 @@ void GridNormalRowsKernel(const GridNormalJob& job, int firstRow, int endRow) {
     }
   }
   std::free(scratch.block);
+  return true;
 }
 
 // [SECTION] Cloud volume
@@ -726,10 +734,13 @@ struct CloudScratch {
 
 float CloudColumnCoordinate(int column) { return static_cast<float>(column) * kCloudTexelScale; }
 
-void CloudSlicesKernel(unsigned char* texels, int firstSlice, int endSlice) {
+bool CloudSlicesKernel(unsigned char* texels, int firstSlice, int endSlice) {
   constexpr ValueNoise noise(kCloudNoiseSeedArgument, kCloudNoisePeriod);
   auto* scratch = static_cast<CloudScratch*>(std::calloc(1, sizeof(CloudScratch)));
-  if (scratch == nullptr) return LogOutOfMemory(static_cast<long long>(sizeof(CloudScratch)));
+  if (scratch == nullptr) {
+    LogOutOfMemory(static_cast<long long>(sizeof(CloudScratch)));
+    return false;
+  }
   float frequency = 8.0f;  // FractalSum's first frequency, 2^3
   for (int octave = 0; octave < kCloudSamples; ++octave) {
     const std::int32_t latticePeriod = LatticePeriod(noise.period, frequency);
@@ -799,6 +810,7 @@ void CloudSlicesKernel(unsigned char* texels, int firstSlice, int endSlice) {
     }
   }
   std::free(scratch);
+  return true;
 }
 
 // [SECTION] Kernel table

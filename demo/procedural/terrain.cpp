@@ -1,7 +1,5 @@
 #include "demo/procedural/terrain.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -21,21 +19,6 @@ Vec3 ReadVec3(const unsigned char* at) {
 }
 
 void WriteVec3(unsigned char* at, const Vec3& v) { std::memcpy(at, &v, sizeof v); }
-
-// The stores are fresh blocks written once from end to end: backed by 2 MiB
-// pages their first touch costs a tenth of what 4 KiB pages cost. Only a hint;
-// it changes no byte.
-void AdviseLargePages(void* block, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kLargePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
 
 }  // namespace
 
@@ -57,12 +40,10 @@ float TerrainHeight(float u, float v) {
   return height * kTerrainHeightScale;
 }
 
-void FillTerrain(float* vertices, std::uint32_t* indices) {
-  AdviseLargePages(vertices, sizeof(float) * kTerrainFloatsPerVertex * kTerrainVertexCount);
-  AdviseLargePages(indices, sizeof(std::uint32_t) * kTerrainIndexCount);
-  const ProceduralKernels& kernels = ActiveKernels();
-  ForEachRangeInParallel(kTerrainGridSize, [&](int firstRow, int endRow) {
-    kernels.terrainRows(vertices, indices, firstRow, endRow);
+bool FillTerrain(float* vertices, std::uint32_t* indices) {
+  // Two pointers: small enough for std::function to hold without allocating.
+  return ForEachRangeInParallel(kTerrainGridSize, [vertices, indices](int firstRow, int endRow) {
+    return ActiveKernels().terrainRows(vertices, indices, firstRow, endRow);
   });
 }
 
@@ -96,13 +77,13 @@ void ComputeNormals(unsigned char* vertexData, int vertexCount, int vertexSize, 
   }
 }
 
-void ComputeGridNormals(float* vertices, int floatsPerVertex, int positionOffset, int normalOffset, int rows,
+bool ComputeGridNormals(float* vertices, int floatsPerVertex, int positionOffset, int normalOffset, int rows,
                         int columns) {
-  if (rows < 1 || columns < 1) return;
+  if (rows < 1 || columns < 1) return true;
   const GridNormalJob job{vertices, floatsPerVertex, positionOffset, normalOffset, rows, columns};
   const ProceduralKernels& kernels = ActiveKernels();
-  ForEachRangeInParallel(rows,
-                         [&](int firstRow, int endRow) { kernels.gridNormalRows(job, firstRow, endRow); });
+  return ForEachRangeInParallel(
+      rows, [&](int firstRow, int endRow) { return kernels.gridNormalRows(job, firstRow, endRow); });
 }
 
 }  // namespace Qel

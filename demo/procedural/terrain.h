@@ -18,8 +18,10 @@ float TerrainHeight(float u, float v);
 // and a zero normal. `indices`: kTerrainIndexCount indices, six per cell
 // (r, c) with r, c < 1099, in cell order: a, b, a + 1, a + 1, b, b + 1 where
 // a = r * 1100 + c and b = a + 1100. Bit for bit what TerrainHeight and the
-// formulas give vertex by vertex.
-void FillTerrain(float* vertices, std::uint32_t* indices);
+// formulas give vertex by vertex. False (after the out-of-memory line) when
+// a thread's scratch block could not be allocated: the stores are then only
+// partly written.
+bool FillTerrain(float* vertices, std::uint32_t* indices);
 
 // Replaces every vertex normal of a triangle mesh by the normalised,
 // area-weighted sum of its triangles' normals, on raw stores: `vertexCount` vertices of `vertexSize` bytes with
@@ -33,8 +35,10 @@ void ComputeNormals(unsigned char* vertexData, int vertexCount, int vertexSize, 
 // reading the indices: each vertex gathers the normals of its up to six
 // triangles in the order in which the triangle loop of ComputeNormals adds
 // them, so the result is bit for bit the same. Vectorised and split over the
-// cores. Offsets and the vertex size are counted in floats.
-void ComputeGridNormals(float* vertices, int floatsPerVertex, int positionOffset, int normalOffset, int rows,
+// cores. Offsets and the vertex size are counted in floats. False (after the
+// out-of-memory line) when a thread's scratch block could not be allocated:
+// some normals are then left as they were.
+bool ComputeGridNormals(float* vertices, int floatsPerVertex, int positionOffset, int normalOffset, int rows,
                         int columns);
 
 }  // namespace Qel

@@ -13,24 +13,25 @@ std::unique_ptr<Mesh> BuildTerrain() {
 
   auto vertices = std::make_unique<VertexBuffer>(kTerrainVertexCount, "pn");
   auto indices = std::make_unique<IndexBuffer>(kTerrainIndexCount, kTerrainVertexCount + 1);
-  // The stores are written in place; without them (out of memory, already
-  // reported) the mesh stays empty.
-  const bool haveStores = vertices->data != nullptr && indices->data != nullptr;
-  if (haveStores) {
-    FillTerrain(reinterpret_cast<float*>(vertices->data), indices->data);
-    vertices->SetFilledCount(kTerrainVertexCount);
-    indices->SetFilledCount(kTerrainIndexCount);
-  }
+  // The stores are written in place. Without them, or when a thread's scratch
+  // block could not be allocated (both reported), the stores are only partly
+  // written: they stay marked empty, so nothing of them is uploaded or drawn.
+  bool complete = vertices->data != nullptr && indices->data != nullptr &&
+                  FillTerrain(reinterpret_cast<float*>(vertices->data), indices->data);
   LogInfo("Map creation time: %f", stopwatch.Lap());
 
   auto mesh = std::make_unique<Mesh>(std::move(vertices), std::move(indices));
-  if (haveStores) {
+  if (complete) {
     // The grid path gives bit for bit what ComputeNormals gives for these indices.
     const VertexBuffer& grid = *mesh->vertices;
-    ComputeGridNormals(reinterpret_cast<float*>(grid.data), kTerrainFloatsPerVertex,
-                       grid.GetPositionOffset() / static_cast<int>(sizeof(float)),
-                       grid.GetNormalOffset() / static_cast<int>(sizeof(float)), kTerrainGridSize,
-                       kTerrainGridSize);
+    complete = ComputeGridNormals(reinterpret_cast<float*>(grid.data), kTerrainFloatsPerVertex,
+                                  grid.GetPositionOffset() / static_cast<int>(sizeof(float)),
+                                  grid.GetNormalOffset() / static_cast<int>(sizeof(float)), kTerrainGridSize,
+                                  kTerrainGridSize);
+  }
+  if (complete) {
+    mesh->vertices->SetFilledCount(kTerrainVertexCount);
+    mesh->indices->SetFilledCount(kTerrainIndexCount);
   }
   mesh->UploadAndRelease();
   LogInfo("Normal computation time: %f", stopwatch.Lap());

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/matrix.h"
@@ -72,6 +73,22 @@ TEST_F(CameraTransformationTest, ProjectionScaleFollowsTheFieldOfView) {
   const float scale = 1.0f / std::tan(0.3f);
   EXPECT_FLOAT_EQ(projection.m[0], scale);
   EXPECT_FLOAT_EQ(projection.m[5], scale);
+}
+
+// A Transformation block whose image could not be allocated (reported at
+// start-up): a redraw tick's camera update and commit and a draw's world
+// matrix write nothing into it and upload nothing from it.
+TEST_F(CameraTransformationTest, ABlockWithoutAnImageTakesNoWritesAndUploadsNothing) {
+  std::free(block().data);
+  block().data = nullptr;
+  FreeCamera camera;
+
+  UpdateTransformation();
+  UniformManager::SetMatrix(kWorldMatrixHandle, Matrix());
+  UniformManager::CommitChanges();
+
+  EXPECT_FALSE(block().dirty);
+  EXPECT_FALSE(UniformManager::GetBlock(kObjectBlock)->dirty) << "the Object block is uploaded";
 }
 
 }  // namespace
