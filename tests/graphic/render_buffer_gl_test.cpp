@@ -8,6 +8,7 @@
 
 #include "engine/graphic/render_state.h"
 #include "engine/graphic/texture.h"
+#include "engine/graphic/texture_format.h"
 #include "engine/window/window_metrics.h"
 #include "tests/graphic/gl_call_text.h"
 #include "tests/support/failing_nothrow_new.h"
@@ -24,8 +25,8 @@ using Test::CallTexts;
 using Test::CallTextsWithoutNameArrays;
 using Test::GLCallLog;
 
-constexpr int kColour = 515;  // RGB, unsigned normalised
-constexpr int kDepth = 1028;  // depth, float
+constexpr int kColour = Graphic::Material::kFormatRgbUnsignedNormalised;
+constexpr int kDepth = Graphic::Material::kFormatDepthFloat;
 
 std::vector<GLenum> DrawList() {
   const RenderBuffer::SharedState& shared = RenderBuffer::Shared();

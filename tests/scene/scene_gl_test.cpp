@@ -15,6 +15,7 @@
 #include "engine/graphic/shader.h"
 #include "engine/graphic/shader_directives.h"
 #include "engine/graphic/texture.h"
+#include "engine/graphic/texture_format.h"
 #include "engine/graphic/uniform_manager.h"
 #include "engine/window/engine_context.h"
 #include "engine/window/free_camera.h"
@@ -36,7 +37,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-constexpr int kColour = 515;  // RGB, unsigned normalised
+constexpr int kColour = Graphic::Material::kFormatRgbUnsignedNormalised;
 
 void StartEngineParts() {
   RegisterShaderDirectives();
