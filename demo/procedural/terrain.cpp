@@ -41,9 +41,16 @@ float TerrainHeight(float u, float v) {
 }
 
 bool FillTerrain(float* vertices, std::uint32_t* indices) {
-  // Two pointers: small enough for std::function to hold without allocating.
-  return ForEachRangeInParallel(kTerrainGridSize, [vertices, indices](int firstRow, int endRow) {
-    return ActiveKernels().terrainRows(vertices, indices, firstRow, endRow);
+  // The kernels are chosen here, on the calling thread: the first choice of
+  // the SIMD path is not safe to make from several threads at once.
+  struct Rows {
+    const ProceduralKernels& kernels;
+    float* vertices;
+    std::uint32_t* indices;
+  } const rows{ActiveKernels(), vertices, indices};
+  // One pointer: small enough for std::function to hold without allocating.
+  return ForEachRangeInParallel(kTerrainGridSize, [&rows](int firstRow, int endRow) {
+    return rows.kernels.terrainRows(rows.vertices, rows.indices, firstRow, endRow);
   });
 }
 
