@@ -3,9 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "app/frame_timing.h"
+#include "engine/core/log.h"
 #include "engine/core/stopwatch.h"
 
 namespace Qel {
@@ -47,7 +50,17 @@ void UpdateThreadMain() {
 void StartUpdateThread(TickFunction tick) {
   StopUpdateThread();
   state.tickFunction.store(tick);
-  state.updateThread.reset(new std::thread(UpdateThreadMain));
+  // A thread that cannot be started (out of memory, or no thread left) is
+  // reported and the program goes on without updates; the frames still run.
+  try {
+    state.updateThread.reset(new std::thread(UpdateThreadMain));
+  } catch (const std::bad_alloc&) {
+    state.tickFunction.store(nullptr);
+    LogError("[StartUpdateThread] Out of Memory: the update thread could not be started.");
+  } catch (const std::system_error& error) {
+    state.tickFunction.store(nullptr);
+    LogError("[StartUpdateThread] The update thread could not be started: %s", error.what());
+  }
 }
 
 void StopUpdateThread() {

@@ -4,10 +4,11 @@
 # allocations that start-up and the first frames make (through the preloaded
 # failing_allocator library, tests/support/failing_allocator.cpp) and records
 # the large uploads. Then one run per allocation: the N-th fails, the program
-# runs its first frames and its window is closed. By default these are the
+# runs its first frames and its window is closed. These are both kinds: the
 # allocations that tell their caller of a failure by a null result (malloc,
-# calloc, realloc, new (std::nothrow)); VAPORVALE_ALLOCATION_KINDS=all adds
-# those that throw std::bad_alloc (operator new, the standard containers).
+# calloc, realloc, new (std::nothrow)) and those that throw std::bad_alloc
+# (operator new, the standard containers); VAPORVALE_ALLOCATION_KINDS=result
+# or =throws keeps to one kind.
 # Each run must
 #   - print an "Error: " line,
 #   - upload the terrain stores and the cloud volume either exactly as the
@@ -101,7 +102,7 @@ drive_close 30
 ! grep -q '^Error\|^Fatal' "$log/reference-stderr.txt" || drive_fail "the run without a failure printed an error"
 grep '^upload ' "$log/reference-allocations.txt" >"$log/reference-uploads.txt" || true
 count=$(grep -c '^allocation ' "$log/reference-allocations.txt")
-kinds="${VAPORVALE_ALLOCATION_KINDS:-result}"
+kinds="${VAPORVALE_ALLOCATION_KINDS:-all}"
 [[ "$kinds" != all ]] || kinds="result|throws"
 mapfile -t numbers < <(awk -v first="${1:-1}" -v last="${2:-$count}" -v kinds="^($kinds)\$" \
   '$1 == "allocation" && $2 >= first && $2 <= last && $5 ~ kinds { print $2 }' "$log/reference-allocations.txt")

@@ -2,6 +2,7 @@
 
 #include "demo/procedural/cloud_noise_volume.h"
 #include "engine/core/log.h"
+#include "engine/core/make_unique_or_null.h"
 #include "engine/graphic/texture.h"
 #include "engine/graphic/texture_format.h"
 
@@ -24,8 +25,8 @@ std::unique_ptr<Graphic::Material::Texture> BuildCloudNoiseVolume() {
   desc.height = kCloudVolumeHeight;
   desc.depth = kCloudVolumeDepth;
 
-  auto texture = std::make_unique<Texture>();
-  if (!texture->Load(desc, "Cloud Noise")) return nullptr;
+  auto texture = MakeUniqueOrNull<Texture>();
+  if (texture == nullptr || !texture->Load(desc, "Cloud Noise")) return nullptr;
   return texture;
 }
 

@@ -2,6 +2,7 @@
 
 #include "demo/procedural/terrain.h"
 #include "engine/core/log.h"
+#include "engine/core/make_unique_or_null.h"
 #include "engine/core/stopwatch.h"
 #include "engine/graphic/mesh.h"
 
@@ -11,8 +12,10 @@ std::unique_ptr<Mesh> BuildTerrain() {
   Stopwatch stopwatch;
   stopwatch.Lap();
 
-  auto vertices = std::make_unique<VertexBuffer>(kTerrainVertexCount, "pn");
-  auto indices = std::make_unique<IndexBuffer>(kTerrainIndexCount, kTerrainVertexCount + 1);
+  // Without either buffer object (reported) there is no terrain to draw.
+  auto vertices = MakeUniqueOrNull<VertexBuffer>(kTerrainVertexCount, "pn");
+  auto indices = MakeUniqueOrNull<IndexBuffer>(kTerrainIndexCount, kTerrainVertexCount + 1);
+  if (vertices == nullptr || indices == nullptr) return nullptr;
   // The stores are written in place. Without them, or when a thread's scratch
   // block could not be allocated (both reported), the stores are only partly
   // written: they stay marked empty, so nothing of them is uploaded or drawn.
@@ -20,7 +23,8 @@ std::unique_ptr<Mesh> BuildTerrain() {
                   FillTerrain(reinterpret_cast<float*>(vertices->data), indices->data);
   LogInfo("Map creation time: %f", stopwatch.Lap());
 
-  auto mesh = std::make_unique<Mesh>(std::move(vertices), std::move(indices));
+  auto mesh = MakeUniqueOrNull<Mesh>(std::move(vertices), std::move(indices));
+  if (mesh == nullptr) return nullptr;
   if (complete) {
     // The grid path gives bit for bit what ComputeNormals gives for these indices.
     const VertexBuffer& grid = *mesh->vertices;

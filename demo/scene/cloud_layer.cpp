@@ -10,6 +10,7 @@
 #include "demo/scene/plane_triangle.h"
 #include "demo/scene/scene.h"
 #include "demo/scene/time_of_day.h"
+#include "engine/core/make_unique_or_null.h"
 #include "engine/graphic/builtin_shaders.h"
 #include "engine/graphic/render_buffer.h"
 #include "engine/graphic/render_state.h"
@@ -87,9 +88,9 @@ CloudLayer::CloudLayer() {
   }
 
   noiseTexture = BuildCloudNoiseVolume();
-  cloudTarget = std::make_unique<RenderBuffer>(windowMetrics.windowWidth / 4, windowMetrics.windowHeight / 4,
-                                               Graphic::Material::kFormatRgbUnsignedNormalised,
-                                               Graphic::Material::kComponent8Bit);
+  cloudTarget = MakeUniqueOrNull<RenderBuffer>(windowMetrics.windowWidth / 4, windowMetrics.windowHeight / 4,
+                                             Graphic::Material::kFormatRgbUnsignedNormalised,
+                                             Graphic::Material::kComponent8Bit);
 
   const CloudAppearance appearance = CloudAppearanceAt(kInitialTimeOfDay);
   parameterY = appearance.parameterY;
@@ -156,16 +157,17 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
     cloudProgram->SetUniform3f(kWind2, windOffset.y, windOffset.x, windOffset.z);
   }
 
-  // Without its target the pass clears and draws nothing: on the window it
-  // would cover the frame, with the window's viewport.
-  const bool onTarget = cloudTarget->UseAsRenderTarget(0);
+  // Without a usable target (or none: its allocation failed) the pass clears
+  // and draws nothing: on the window it would cover the frame, with the
+  // window's viewport. Without a camera there is no plane to place.
+  const bool onTarget = cloudTarget != nullptr && cloudTarget->UseAsRenderTarget(0);
   if (onTarget) {
     RenderState::SetDepthMask(true);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   RenderState::SetBlending(false);
   RenderState::SetDepthTest(false);
-  if (drawClouds && onTarget) {
+  if (drawClouds && onTarget && Engine::context.activeCamera != nullptr) {
     const FreeCamera& camera = *Engine::context.activeCamera;
     DrawPlane(CloudPlaneInFrontOf(camera.position, camera.direction, camera.nearPlane));
   } else {
@@ -183,7 +185,7 @@ void CloudLayer::RenderSky(const Graphic::Material::Texture* sceneColour) {
     skyProgram->SetUniform3fv(kColorCloudBright, &colourBright.x);
     skyProgram->SetUniform3fv(kColorCloudDark, &colourDark.x);
   }
-  RenderState::BindTexture(kCloudUnit, cloudTarget->GetTexture());
+  RenderState::BindTexture(kCloudUnit, cloudTarget != nullptr ? cloudTarget->GetTexture() : nullptr);
   RenderState::BindTexture(kNoiseOrSceneUnit, sceneColour);
   RenderState::BindSampler(kNoiseOrSceneUnit, PointClamp);
   // The shader reads no attributes: the triangle's vertex array that the

@@ -8,6 +8,7 @@
 #include "demo/procedural/terrain_mesh.h"
 #include "demo/scene/cloud_layer.h"
 #include "demo/scene/time_of_day.h"
+#include "engine/core/make_unique_or_null.h"
 #include "engine/core/matrix.h"
 #include "engine/graphic/mesh.h"
 #include "engine/graphic/render_buffer.h"
@@ -36,8 +37,10 @@ struct Scene {
 Scene scene;
 
 // Both targets or neither: a depth target already in use is finished again
-// when the colour target cannot be used.
+// when the colour target cannot be used. A target whose object could not be
+// allocated cannot be used either.
 bool UseTerrainTargets() {
+  if (scene.depthTarget == nullptr || scene.colourTarget == nullptr) return false;
   if (!scene.depthTarget->UseAsRenderTarget(RenderBuffer::kDepthSlot)) return false;
   if (scene.colourTarget->UseAsRenderTarget(0)) return true;
   scene.depthTarget->FinishRenderTarget();
@@ -53,14 +56,19 @@ void DrawTerrain() {
   RenderState::SetWireframe(inputState.keyState['f'] != 0);
   UniformManager::SetMatrix(kWorldMatrixHandle, Identity());
   UniformManager::CommitChanges();
-  // Without a program that linked the targets keep their clear colour.
-  if (scene.solidProgram != nullptr && scene.solidProgram->IsUsable()) {
+  // Without a program that linked, or without the terrain (its allocation
+  // failed), the targets keep their clear colour.
+  if (scene.solidProgram != nullptr && scene.solidProgram->IsUsable() && scene.terrainMesh != nullptr) {
     RenderState::UseShader(scene.solidProgram.get());
     scene.terrainMesh->Draw();
   }
   RenderState::SetWireframe(false);
   scene.colourTarget->FinishRenderTarget();
   scene.depthTarget->FinishRenderTarget();
+}
+
+const Graphic::Material::Texture* TextureOf(const std::unique_ptr<RenderBuffer>& target) {
+  return target != nullptr ? target->GetTexture() : nullptr;
 }
 
 }  // namespace
@@ -71,28 +79,34 @@ void SceneSetUp(void (*startEngine)()) {
   startEngine();
   RandomGenerator::Seed(12);
   scene.solidProgram = CreateShader("shader/solid.vert", "shader/solid.frag");
-  scene.camera = std::make_unique<FreeCamera>();
-  scene.camera->nearPlane = 0.5f;
-  scene.camera->farPlane = 200.0f;
-  scene.camera->moveSpeed = 50.0f;
+  scene.camera = MakeUniqueOrNull<FreeCamera>();
+  if (scene.camera != nullptr) {
+    scene.camera->nearPlane = 0.5f;
+    scene.camera->farPlane = 200.0f;
+    scene.camera->moveSpeed = 50.0f;
+  }
   scene.terrainMesh = BuildTerrain();
-  scene.cloudLayer = std::make_unique<CloudLayer>();
-  scene.depthTarget = std::make_unique<RenderBuffer>(windowMetrics.windowWidth, windowMetrics.windowHeight, Graphic::Material::kFormatDepthFloat,
-                                                     Graphic::Material::kComponent32Bit);
-  scene.colourTarget = std::make_unique<RenderBuffer>(
+  scene.cloudLayer = MakeUniqueOrNull<CloudLayer>();
+  scene.depthTarget = MakeUniqueOrNull<RenderBuffer>(windowMetrics.windowWidth, windowMetrics.windowHeight,
+                                                   Graphic::Material::kFormatDepthFloat, Graphic::Material::kComponent32Bit);
+  scene.colourTarget = MakeUniqueOrNull<RenderBuffer>(
       windowMetrics.windowWidth, windowMetrics.windowHeight, Graphic::Material::kFormatRgbUnsignedNormalised, Graphic::Material::kComponent8Bit);
 }
 
 void SceneFrame() {
   ReportFramePhase(FramePhase::Begin);
-  CloudLayer& clouds = *scene.cloudLayer;
-  clouds.CentreBoxOn(scene.camera->position, scene.camera->farPlane);
+  // An object whose allocation failed at set-up (reported then) is null: the
+  // steps that need it are skipped and the frame goes on without them.
+  CloudLayer* clouds = scene.cloudLayer.get();
+  if (clouds != nullptr && scene.camera != nullptr) clouds->CentreBoxOn(scene.camera->position, scene.camera->farPlane);
 
   scene.timeOfDay = TimeOfDayStep(inputState.keyState['+'] != 0, inputState.keyState['-'] != 0) + scene.timeOfDay;
-  const CloudAppearance appearance = CloudAppearanceAt(scene.timeOfDay);
-  clouds.parameterY = appearance.parameterY;
-  clouds.colourBright = appearance.colourBright;
-  clouds.colourDark = appearance.colourDark;
+  if (clouds != nullptr) {
+    const CloudAppearance appearance = CloudAppearanceAt(scene.timeOfDay);
+    clouds->parameterY = appearance.parameterY;
+    clouds->colourBright = appearance.colourBright;
+    clouds->colourDark = appearance.colourDark;
+  }
 
   DrawTerrain();
   ReportFramePhase(FramePhase::TerrainDone);
@@ -100,9 +114,9 @@ void SceneFrame() {
   // The window's colour is not cleared: the sky pass covers every pixel.
   RenderState::SetDepthMask(true);
   glClear(GL_DEPTH_BUFFER_BIT);
-  clouds.Render(scene.depthTarget->GetTexture(), scene.colourTarget->GetTexture());
+  if (clouds != nullptr) clouds->Render(TextureOf(scene.depthTarget), TextureOf(scene.colourTarget));
 
-  scene.camera->Update();
+  if (scene.camera != nullptr) scene.camera->Update();
 }
 
 void SceneTearDown() {

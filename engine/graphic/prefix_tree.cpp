@@ -3,6 +3,9 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
+#include <new>
+
+#include "engine/core/log.h"
 
 namespace Qel {
 namespace {
@@ -14,19 +17,41 @@ std::size_t CommonPrefixLength(const char* a, const char* b) {
   return i;
 }
 
+// Null (reported) when the copy cannot be allocated.
 char* CopyOf(const char* text) {
   const std::size_t size = std::strlen(text) + 1;
-  char* copy = new char[size];
+  char* copy = new (std::nothrow) char[size];
+  if (copy == nullptr) {
+    LogOutOfMemory(static_cast<long long>(size));
+    return nullptr;
+  }
   std::memcpy(copy, text, size);
   return copy;
 }
 
+// Null (reported) when the node or its fragment cannot be allocated.
 PrefixTree::Node* NewNode(const char* fragment, void* value, PrefixTree::Node* child) {
-  auto* node = new PrefixTree::Node;
+  auto* node = new (std::nothrow) PrefixTree::Node;
+  if (node == nullptr) {
+    LogOutOfMemory(static_cast<long long>(sizeof(PrefixTree::Node)));
+    return nullptr;
+  }
   node->fragment = CopyOf(fragment);
+  if (node->fragment == nullptr) {
+    delete node;
+    return nullptr;
+  }
   node->value = value;
   node->child = child;
   return node;
+}
+
+// Frees one node made by NewNode and not linked into the tree; its value
+// stays with the caller.
+void DeleteUnlinked(PrefixTree::Node* node) {
+  if (node == nullptr) return;
+  delete[] node->fragment;
+  delete node;
 }
 
 }  // namespace
@@ -35,7 +60,7 @@ int PrefixTree::Insert(const char* key, void* value) {
   assert(key != nullptr && *key != '\0' && "a prefix tree key must not be empty");
   if (root == nullptr) {
     root = NewNode(key, value, nullptr);
-    return 0;
+    return root != nullptr ? 0 : kNotInserted;
   }
   Node* n = root;
   while (true) {
@@ -43,7 +68,7 @@ int PrefixTree::Insert(const char* key, void* value) {
     if (i == 0) {
       if (n->next == nullptr) {
         n->next = NewNode(key, value, nullptr);
-        return 0;
+        return n->next != nullptr ? 0 : kNotInserted;
       }
       n = n->next;
       continue;
@@ -60,19 +85,24 @@ int PrefixTree::Insert(const char* key, void* value) {
       key += i;
       if (n->child == nullptr) {
         n->child = NewNode(key, value, nullptr);
-        return 0;
+        return n->child != nullptr ? 0 : kNotInserted;
       }
       n = n->child;
       continue;
     }
-    // The fragment continues: split n after i characters.
+    // The fragment continues: split n after i characters. Both new nodes are
+    // made before n changes, so a failed allocation leaves the tree as it was.
     Node* rest = NewNode(n->fragment + i, n->value, n->child);
+    Node* added = keyEnds || rest == nullptr ? nullptr : NewNode(key + i, value, nullptr);
+    if (rest == nullptr || (!keyEnds && added == nullptr)) {
+      DeleteUnlinked(rest);
+      return kNotInserted;
+    }
     n->fragment[i] = '\0';
     if (keyEnds) {
       n->child = rest;
       n->value = value;
     } else {
-      Node* added = NewNode(key + i, value, nullptr);
       added->next = rest;
       n->child = added;
       n->value = nullptr;

@@ -21,7 +21,9 @@ class PrefixTree {
   PrefixTree& operator=(const PrefixTree&) = delete;
 
   // Returns 0 when the key was added, 1 when it was present with a value that
-  // is now replaced (the old value is not released).
+  // is now replaced (the old value is not released), kNotInserted when a node
+  // could not be allocated (reported; the tree is unchanged).
+  static constexpr int kNotInserted = -1;
   int Insert(const char* key, void* value);
   // The node of the longest key that starts exactly at *cursor, with *cursor
   // advanced past that key; null with *cursor unchanged when none starts there.

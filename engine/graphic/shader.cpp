@@ -5,6 +5,7 @@
 
 #include "engine/core/gl_error_log.h"
 #include "engine/core/log.h"
+#include "engine/core/make_unique_or_null.h"
 #include "engine/graphic/resource.h"
 #include "engine/graphic/single_shader.h"
 #include "engine/graphic/uniform_manager.h"
@@ -29,8 +30,8 @@ SingleShader* ObtainStage(const char* sourceOrPath, GLenum type) {
     stage->refCount += 1;
     return stage;
   }
-  auto stage = std::make_unique<SingleShader>(sourceOrPath, type);
-  if (stage->ShaderId() == 0) return nullptr;
+  auto stage = MakeUniqueOrNull<SingleShader>(sourceOrPath, type);
+  if (stage == nullptr || stage->ShaderId() == 0) return nullptr;
   stage->entry = Registry().InsertString(stage.get(), sourceOrPath);
   stage->keepAlive = 0;  // deleted as soon as its last program lets go
   return stage.release();  // shared by reference count from now on
@@ -48,7 +49,12 @@ std::unique_ptr<Shader> CreateShader(const char* vertexSourceOrPath, const char*
     if (fragment != nullptr) Resource::Release(fragment);
     return nullptr;
   }
-  return std::make_unique<Shader>(vertex, nullptr, fragment);
+  auto program = MakeUniqueOrNull<Shader>(vertex, nullptr, fragment);
+  if (program == nullptr) {
+    Resource::Release(vertex);
+    Resource::Release(fragment);
+  }
+  return program;
 }
 
 Shader::Shader(SingleShader* vertex, SingleShader* geometry, SingleShader* fragment)
@@ -87,7 +93,9 @@ void Shader::Link(GLuint vertexId, GLuint geometryId, GLuint fragmentId) {
   // Every block the program declares is bound to the block's position in the
   // manager's table, whether or not the link succeeded.
   for (int position = 0; position < UniformManager::BlockCount(); ++position) {
-    const GLuint index = glGetUniformBlockIndex(programId, UniformManager::GetBlock(position)->name);
+    const UniformBlock* block = UniformManager::GetBlock(position);
+    if (block == nullptr) continue;  // its allocation failed (reported)
+    const GLuint index = glGetUniformBlockIndex(programId, block->name);
     if (glGetError() == GL_NO_ERROR && index != GL_INVALID_INDEX) {
       glUniformBlockBinding(programId, index, static_cast<GLuint>(position));
     }

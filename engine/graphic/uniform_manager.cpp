@@ -12,6 +12,7 @@
 
 #include "engine/core/gl_error_log.h"
 #include "engine/core/log.h"
+#include "engine/core/make_unique_or_null.h"
 #include "engine/graphic/render_state.h"
 #include "engine/graphic/uniform_layout.h"
 
@@ -61,7 +62,11 @@ int AddBlockWithMembers(const char* name, const int* memberSizes, std::size_t me
     LogFatal("[UniformManager::AddBlock] Maximum number of Uniform Buffer Objects reached!");
     return -1;
   }
-  auto block = std::make_unique<UniformBlock>(GenerateName<BufferName>(glGenBuffers));
+  // Without the table or the block (reported) the slot stays empty, so the
+  // later blocks keep their positions and binding points.
+  if (blocks == nullptr) return blockCount++;
+  auto block = MakeUniqueOrNull<UniformBlock>(GenerateName<BufferName>(glGenBuffers));
+  if (block == nullptr) return blockCount++;
   block->dirty = false;
   block->size = 0;
   block->data = static_cast<unsigned char*>(CheckedAlloc(maxBlockSize));
@@ -97,7 +102,8 @@ void Init() {
   LogInfo("[UniformManager::Init] Supported size of a Uniform Buffer Object: %d", maxBlockSize);
 
   assert(blocks == nullptr && "UniformManager::Init called twice without Destroy");
-  blocks = std::make_unique<std::unique_ptr<UniformBlock>[]>(maxBlocks);
+  blocks.reset(new (std::nothrow) std::unique_ptr<UniformBlock>[maxBlocks]);
+  if (blocks == nullptr) LogOutOfMemory(static_cast<long long>(sizeof(std::unique_ptr<UniformBlock>)) * maxBlocks);
 
   static constexpr std::array<int, 1 + kLightCount> kLightening = LighteningMembers();
   AddBlockWithMembers("Lightening", kLightening.data(), kLightening.size());
@@ -122,7 +128,10 @@ void SetMatrix(UniformHandle handle, const Matrix& m) {
       SetMatrix(handle + 48, Transpose(Inverse(worldView)));
     }
   }
-  UniformBlock* block = GetBlock(static_cast<int>(handle >> 24));
+  const int position = static_cast<int>(handle >> 24);
+  UniformBlock* block = GetBlock(position);
+  // A slot left empty (its allocation failed and was reported) takes no writes.
+  if (block == nullptr && position >= 0 && position < blockCount) return;
   const int byteOffset = 4 * static_cast<int>(handle & 0xFFFFFF);
   if (block == nullptr || byteOffset + kMatrixBytes > block->capacity) {
     LogError("[UniformManager::SetMatrix] Uniform handle 0x%08X addresses no place inside a block.", handle);
@@ -136,8 +145,8 @@ void SetMatrix(UniformHandle handle, const Matrix& m) {
 
 void CommitChanges() {
   for (int i = 0; i < blockCount; ++i) {
-    UniformBlock* block = blocks[i].get();
-    if (!block->dirty) continue;
+    UniformBlock* block = GetBlock(i);
+    if (block == nullptr || !block->dirty) continue;
     if (block->data != nullptr) {
       RenderState::BindUniformBuffer(block->BufferId());
       // A block whose members overran the maximum size (reported when it was
@@ -166,7 +175,7 @@ void Destroy() {
 int BlockCount() { return blockCount; }
 
 UniformBlock* GetBlock(int position) {
-  return position >= 0 && position < blockCount ? blocks[position].get() : nullptr;
+  return blocks != nullptr && position >= 0 && position < blockCount ? blocks[position].get() : nullptr;
 }
 
 TransformationBlock* TransformationImage() {

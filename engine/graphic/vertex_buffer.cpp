@@ -3,16 +3,33 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "engine/core/log.h"
 
 namespace Qel {
+namespace {
+
+// The parsed layout, or an empty one when its lists cannot be allocated
+// (reported with the most they could need): the buffer then has no
+// attributes and no store, and uploads and draws nothing.
+VertexLayout LayoutOrEmpty(const std::string& declaration, int capacity) {
+  try {
+    return ParseVertexDeclaration(declaration, capacity);
+  } catch (const std::bad_alloc&) {
+    LogOutOfMemory(static_cast<long long>(declaration.size() * (sizeof(VertexAttribute) + sizeof(VertexStream))));
+    return VertexLayout();
+  }
+}
+
+}  // namespace
 
 VertexBuffer::VertexBuffer(int vertexCapacity, const char* vertexDeclaration)
     : capacity(vertexCapacity), declaration(vertexDeclaration) {
-  const VertexLayout layout = ParseVertexDeclaration(declaration, capacity);
+  VertexLayout layout = LayoutOrEmpty(declaration, capacity);
   vertexSize = layout.vertexSize;
-  streams = layout.streams;
+  streams = std::move(layout.streams);
 
   vertexArray = GenerateName<VertexArrayName>(glGenVertexArrays);
   glBindVertexArray(vertexArray.Id());

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_nothrow_new.h"
+
 namespace Qel {
 namespace {
 
@@ -135,6 +137,46 @@ TEST(PrefixTree, ClearReleasesEveryValueAndEmptiesTheTree) {
   const char* text = "#name";
   EXPECT_EQ(tree.FindLongest(&text), nullptr);
   EXPECT_EQ(tree.Insert("#name", AsValue(4)), 0);  // usable again
+}
+
+// The whole tree as text: fragment=value, children in (), siblings after.
+std::string Dump(const PrefixTree::Node* first) {
+  std::string text;
+  for (const PrefixTree::Node* n = first; n != nullptr; n = n->next) {
+    text += std::string(n->fragment) + "=" + std::to_string(reinterpret_cast<std::uintptr_t>(n->value));
+    if (n->child != nullptr) text += "(" + Dump(n->child) + ")";
+    text += " ";
+  }
+  return text;
+}
+
+// A node that cannot be allocated leaves the tree as it was, at each place
+// that adds nodes; a split makes two, and either may fail.
+TEST(PrefixTree, FailedNodeAllocationLeavesTheTreeUnchanged) {
+  struct Case {
+    const char* existing;  // null: the tree is empty
+    const char* key;
+    int failingNode;
+  };
+  for (const Case& c : {Case{nullptr, "a", 1}, Case{"ab", "b", 1}, Case{"ab", "abc", 1}, Case{"abc", "ab", 1},
+                        Case{"abc", "abd", 1}, Case{"abc", "abd", 2}}) {
+    const std::string name = std::string(c.existing != nullptr ? c.existing : "") + " + " + c.key;
+    PrefixTree tree;
+    if (c.existing != nullptr) tree.Insert(c.existing, AsValue(1));
+    const std::string before = Dump(tree.root);
+
+    Qel::Test::FailNothrowNew(sizeof(PrefixTree::Node), c.failingNode);
+    testing::internal::CaptureStderr();
+    const int result = tree.Insert(c.key, AsValue(2));
+    const std::string error = testing::internal::GetCapturedStderr();
+    if (Qel::Test::CancelPendingNothrowNewFailure()) GTEST_SKIP() << "the allocator is replaced: no failure can be injected";
+
+    EXPECT_EQ(result, PrefixTree::kNotInserted) << name;
+    EXPECT_EQ(error, "Error: Out of Memory. Could not allocate " + std::to_string(sizeof(PrefixTree::Node)) + " byte.\n")
+        << name;
+    EXPECT_EQ(Dump(tree.root), before) << name;
+    EXPECT_EQ(tree.Insert(c.key, AsValue(2)), 0) << name;  // added once memory is there again
+  }
 }
 
 }  // namespace

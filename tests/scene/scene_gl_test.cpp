@@ -174,14 +174,16 @@ TEST_F(SceneGLTest, CloudPassWithoutItsTargetLeavesTheWindowToTheSkyPass) {
   EXPECT_EQ(Engine::context.activeCamera, camera.get());
 }
 
-// The scene's render buffer textures are allocated cloud buffer first, then
-// the depth target, then the colour target.
+// The set-up's nothrow allocations of a Texture's size, in order: the three
+// uniform blocks (of the same size), the cloud noise texture, the cloud
+// buffer's texture, then the depth target's, then the colour target's.
 TEST_F(SceneGLTest, TerrainPassWithoutOneOfItsTargetsIsSkipped) {
+  static_assert(sizeof(UniformBlock) == sizeof(Texture), "the uniform blocks are counted with the textures");
   struct Case {
     const char* missing;
     int textureAllocation;
   };
-  for (const Case& c : {Case{"depth", 2}, Case{"colour", 3}}) {
+  for (const Case& c : {Case{"depth", 6}, Case{"colour", 7}}) {
     windowMetrics.windowWidth = 320;
     windowMetrics.windowHeight = 240;
     FailNothrowNew(sizeof(Texture), c.textureAllocation);
