@@ -87,10 +87,12 @@ void SceneSetUp(void (*startEngine)()) {
   }
   scene.terrainMesh = BuildTerrain();
   scene.cloudLayer = MakeUniqueOrNull<CloudLayer>();
-  scene.depthTarget = MakeUniqueOrNull<RenderBuffer>(windowMetrics.windowWidth, windowMetrics.windowHeight,
-                                                   Graphic::Material::kFormatDepthFloat, Graphic::Material::kComponent32Bit);
-  scene.colourTarget = MakeUniqueOrNull<RenderBuffer>(
-      windowMetrics.windowWidth, windowMetrics.windowHeight, Graphic::Material::kFormatRgbUnsignedNormalised, Graphic::Material::kComponent8Bit);
+  using namespace Graphic::Material;
+  const int width = windowMetrics.windowWidth;
+  const int height = windowMetrics.windowHeight;
+  scene.depthTarget = MakeUniqueOrNull<RenderBuffer>(width, height, kFormatDepthFloat, kComponent32Bit);
+  scene.colourTarget =
+      MakeUniqueOrNull<RenderBuffer>(width, height, kFormatRgbUnsignedNormalised, kComponent8Bit);
 }
 
 void SceneFrame() {
