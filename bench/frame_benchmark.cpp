@@ -4,7 +4,8 @@
 // placed at a few fixed views, once with the shaders in shader/ and once with
 // the trivial shaders of the same interface in bench/floor/shader/ (one fetch
 // per sampler, constant colours), and times the terrain, cloud and sky passes
-// of each frame with OpenGL timestamp queries.
+// of each frame with OpenGL timestamp queries. Every figure is the median over
+// the measured frames: on a shared machine single frames can take far longer.
 //
 // Each measurement runs in a child process whose working directory holds the
 // shader/ directory it is to load, so that both load their shaders the way
@@ -72,8 +73,8 @@ struct Run {
   int framesPerView = kDefaultFramesPerView;
   int view = 0;
   int frameOfView = 0;  // frames begun in the current view, warm-up included
-  Clock::time_point firstMeasuredBegin;
-  std::vector<FrameQueries> queries;  // of the current view's measured frames
+  std::vector<Clock::time_point> begins;  // of the current view's measured frames, and the next
+  std::vector<FrameQueries> queries;      // of the current view's measured frames
   RunResult results;
 };
 
@@ -87,21 +88,29 @@ double MillisecondsBetween(GLuint earlier, GLuint later) {
   return static_cast<double>(end - start) * 1e-6;
 }
 
+double Median(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 // Called at the Begin of the frame after the view's last measured frame:
 // every query of the view has been issued and the wall clock has run over
 // exactly the measured frames.
 void FinishView(Clock::time_point end) {
-  ViewResult& result = run.results[run.view];
-  const double seconds = std::chrono::duration<double>(end - run.firstMeasuredBegin).count();
-  const auto frames = static_cast<double>(run.queries.size());
-  result.frameMs = seconds * 1000.0 / frames;
-  for (FrameQueries& frame : run.queries) {
-    result.terrainMs += MillisecondsBetween(frame[0], frame[1]) / frames;
-    result.cloudsMs += MillisecondsBetween(frame[1], frame[2]) / frames;
-    result.skyMs += MillisecondsBetween(frame[2], frame[3]) / frames;
-    glDeleteQueries(kPhaseCount, frame.data());
+  run.begins.push_back(end);
+  std::vector<double> frame, terrain, clouds, sky;
+  for (size_t i = 0; i < run.queries.size(); ++i) {
+    frame.push_back(std::chrono::duration<double, std::milli>(run.begins[i + 1] - run.begins[i]).count());
+    FrameQueries& queries = run.queries[i];
+    terrain.push_back(MillisecondsBetween(queries[0], queries[1]));
+    clouds.push_back(MillisecondsBetween(queries[1], queries[2]));
+    sky.push_back(MillisecondsBetween(queries[2], queries[3]));
+    glDeleteQueries(kPhaseCount, queries.data());
   }
+  run.results[run.view] = ViewResult{Median(frame), Median(terrain), Median(clouds), Median(sky)};
   run.queries.clear();
+  run.begins.clear();
 }
 
 void OnFramePhase(FramePhase phase) {
@@ -118,7 +127,7 @@ void OnFramePhase(FramePhase phase) {
       Qel::Bench::PlaceCamera(*kViews[run.view]);
     }
     if (run.frameOfView++ < kWarmUpFrames) return;
-    if (run.queries.empty()) run.firstMeasuredBegin = Clock::now();
+    run.begins.push_back(Clock::now());
     run.queries.emplace_back();
     glGenQueries(kPhaseCount, run.queries.back().data());
   } else if (run.frameOfView <= kWarmUpFrames) {
@@ -188,7 +197,7 @@ void PrintPasses(const char* name, const RunResult& result) {
 }
 
 void PrintResults(int framesPerView, int rounds, const RunResult& ours, const RunResult& floor) {
-  std::printf("\n%d frames per view after %d warm-up frames, fastest of %d rounds\n\n", framesPerView,
+  std::printf("\nMedian of %d frames per view after %d warm-up frames, fastest of %d rounds\n\n", framesPerView,
               kWarmUpFrames, rounds);
   std::printf("| view | frame ms | floor ms | ratio |\n");
   std::printf("| --- | ---: | ---: | ---: |\n");

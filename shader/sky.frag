@@ -272,7 +272,9 @@ struct Clouds {
 // around this pixel (the same as four bilinear taps half a texel apart),
 // which also averages the cloud pass's 2 x 2 pattern of ray phases, with
 // depth-aware weights: cut down where a texel saw the sky and this pixel the
-// terrain, or the other way round, or terrain at another depth.
+// terrain, or the other way round, or terrain at another depth. The taps
+// take constant offsets (no per-tap address clamp); along the window's edge
+// the tent moves one texel inward.
 Clouds UpsampleClouds(float level)
 {
 	vec2 low = gl_FragCoord.xy * 0.25 - 0.5;
@@ -280,37 +282,35 @@ Clouds UpsampleClouds(float level)
 	vec2 t = low - nearest;
 	vec3 tentX = vec3(0.25 - 0.5 * t.x, 0.5, 0.25 + 0.5 * t.x);
 	vec3 tentY = vec3(0.25 - 0.5 * t.y, 0.5, 0.25 + 0.5 * t.y);
-	ivec2 centre = ivec2(nearest);
-	ivec2 last = ivec2(u_vCloudRes) - 1;
-	float weightSum = 0.0;
-	vec3 sum = vec3(0.0);  // opacity, light, ambient
-	float shadowSum = 0.0;
-	float shadowWeight = 0.0;
-	for (int y = 0; y < 3; ++y) {
-		for (int x = 0; x < 3; ++x) {
-			vec3 texel = texelFetch(u_Cloud, clamp(centre + ivec2(x - 1, y - 1), ivec2(0), last), 0).rgb;
-			// Terrain codes give depth levels 0 ... 19, sky codes level -1.
-			float coded = texel.b * 255.0 - kTerrainCode;
-			float texelLevel = floor(coded * (1.0 / kShadowLevels) + 0.5 / kShadowLevels);
-			float shadow = coded - texelLevel * kShadowLevels;
-			bool terrain = texelLevel >= 0.0;
-			texelLevel = terrain ? texelLevel : kNoLevel;
-			float likeness = clamp(2.5 - 0.5 * abs(texelLevel - level), 0.0, 1.0);
-			float weight = tentX[x] * tentY[y] * likeness + 1e-6;
-			float ambient = terrain ? 0.7 : (coded + kTerrainCode) * (1.0 / kAmbientLevels);
-			weightSum += weight;
-			sum += weight * vec3(texel.r, texel.g * texel.g, texel.r * ambient);
-			float shadowed = terrain ? weight : 0.0;
-			shadowSum += shadowed * shadow;
-			shadowWeight += shadowed;
-		}
+	// Kept a texel inside the border so that every offset tap is in range.
+	ivec2 centre = clamp(ivec2(nearest), ivec2(1), ivec2(u_vCloudRes) - 2);
+	vec4 sum = vec4(0.0);  // opacity, light, ambient, weight
+	vec2 shadow = vec2(0.0);  // shadow, weight
+	vec3 texels[9];
+	texels[0] = texelFetchOffset(u_Cloud, centre, 0, ivec2(-1, -1)).rgb;
+	texels[1] = texelFetchOffset(u_Cloud, centre, 0, ivec2(0, -1)).rgb;
+	texels[2] = texelFetchOffset(u_Cloud, centre, 0, ivec2(1, -1)).rgb;
+	texels[3] = texelFetchOffset(u_Cloud, centre, 0, ivec2(-1, 0)).rgb;
+	texels[4] = texelFetch(u_Cloud, centre, 0).rgb;
+	texels[5] = texelFetchOffset(u_Cloud, centre, 0, ivec2(1, 0)).rgb;
+	texels[6] = texelFetchOffset(u_Cloud, centre, 0, ivec2(-1, 1)).rgb;
+	texels[7] = texelFetchOffset(u_Cloud, centre, 0, ivec2(0, 1)).rgb;
+	texels[8] = texelFetchOffset(u_Cloud, centre, 0, ivec2(1, 1)).rgb;
+	for (int i = 0; i < 9; ++i) {
+		vec3 texel = texels[i];
+		float coded = texel.b * 255.0 - kTerrainCode;
+		float texelLevel = floor(coded * (1.0 / kShadowLevels) + 0.5 / kShadowLevels);
+		bool terrain = texelLevel >= 0.0;
+		float likeness = clamp(2.5 - 0.5 * abs((terrain ? texelLevel : kNoLevel) - level), 0.0, 1.0);
+		float weight = tentX[i % 3] * tentY[i / 3] * likeness + 1e-6;
+		float ambient = terrain ? 0.7 : (coded + kTerrainCode) * (1.0 / kAmbientLevels);
+		sum += weight * vec4(texel.r, texel.g * texel.g, texel.r * ambient, 1.0);
+		shadow += terrain ? weight * vec2(coded - texelLevel * kShadowLevels, 1.0) : vec2(0.0);
 	}
-	sum /= weightSum;
+	sum.xyz /= sum.w;
 	Clouds clouds;
 	clouds.opacity = sum.x;
-	clouds.shadow = shadowWeight > 0.0 ? shadowSum / (shadowWeight * (kShadowLevels - 1.0)) : 1.0;
-	// Shadowed cloud takes the sky's light, greyed by the light between
-	// clouds; the lit part takes the key light.
+	clouds.shadow = shadow.y > 0.0 ? shadow.x / (shadow.y * (kShadowLevels - 1.0)) : 1.0;
 	vec3 skyLight = mix(light.ambient, vec3(dot(light.ambient, vec3(0.3, 0.5, 0.2))), 0.4) * 1.6;
 	vec3 dark = mix(u_vColorCloudDark, vec3(dot(u_vColorCloudDark, vec3(0.3, 0.5, 0.2))), 0.6);
 	clouds.colour = dark * skyLight * sum.z + u_vColorCloudBright * light.cloudKeyColour * (sum.y * kLightRange * kCloudKeyLight);
