@@ -3,8 +3,8 @@
 #header uniforms
 // Ray-marches the cloud slab between u_fPlanes.x and u_fPlanes.y at a quarter
 // of the window's resolution, in two phases: a cheap search with the base
-// noise alone for the first cloud along the ray, then the lit march from
-// there. The target has no alpha, so the three channels carry what the sky
+// noise alone for the first cloud along the ray, refined to where the cloud
+// begins, then the lit march from there in steps sized to the distance. The target has no alpha, so the three channels carry what the sky
 // pass needs to colour and compose the clouds:
 //   red:   opacity, 1 - transmittance along the ray, less the share that the
 //          air in front of the clouds hides (the aerial perspective)
@@ -42,6 +42,13 @@ const float kFirstStep = 2.5;
 const float kStepGrowth = 1.25;
 const int kSearchSteps = 22;      // cover about 2500 units
 const int kLitSteps = 8;
+// The search's last step is halved kRefineSteps times to find where the
+// cloud begins; lit steps are then kLitStepPerUnit of the distance, within
+// [kLitStepMin, kLitStepMax], and never longer than the search's step.
+const int kRefineSteps = 3;
+const float kLitStepPerUnit = 0.012;
+const float kLitStepMin = 5.0;
+const float kLitStepMax = 24.0;
 const float kSearchMargin = 0.04;  // the search also stops just outside a cloud
 const float kFadeStart = 900.0;   // clouds thin out into the haze beyond this
 const float kMarchLimit = 1500.0;
@@ -316,6 +323,32 @@ void SearchFirstCloud(float end)
 	along = end;
 }
 
+// The search leaves the march at the last step outside the cloud, which at a
+// distance can be tens of units long: where a cloud begins would then
+// depend on the pixel's phase, and a single step would take a cloud edge
+// from clear to opaque, so that distant edges came out in blocks of the
+// 2 x 2 phase pattern. Halving that step finds the edge to within an eighth
+// of it; the lit march starts there, its first sample placed by the phase
+// within the first half step, with steps sized to the distance.
+void RefineEntry(float phase, float end)
+{
+	float outside = along;
+	float inside = along + stepLength;
+	for (int i = 0; i < kRefineSteps; ++i) {
+		float middle = 0.5 * (outside + inside);
+		vec3 p = vCameraPos + ray * middle;
+		bool cloudy = BaseShape(p, HeightFraction(p.y), level + 0.5) > -kSearchMargin;
+		inside = cloudy ? middle : inside;
+		outside = cloudy ? outside : middle;
+	}
+	// A ray that met no cloud stays at the end, so the lit march takes no step.
+	bool found = along < end;
+	float litStep = found ? min(stepLength, clamp(outside * kLitStepPerUnit, kLitStepMin, kLitStepMax)) : stepLength;
+	level += log2(litStep / stepLength);
+	stepLength = litStep;
+	along = found ? outside - 0.5 * phase * litStep : along;
+}
+
 void main(void)
 {
 	float timeOfDay = u_vParameter.z;  // u_vParameter.y is 1 - t
@@ -348,6 +381,7 @@ void main(void)
 
 	StartMarch(span.x, phase);
 	SearchFirstCloud(marchEnd);
+	RefineEntry(phase, marchEnd);
 	float detailLevels = log2(detailScale / baseScale.x);
 	float transmittance = 1.0;
 	float light = 0.0;
