@@ -108,17 +108,21 @@ void CopyUniforms(GLuint from, Shader& to) {
     GLint integer = 0;
     switch (type) {
       case GL_FLOAT:
-      case GL_FLOAT_VEC2:
-      case GL_FLOAT_VEC3:
-      case GL_FLOAT_VEC4: {
         glGetUniformfv(from, source, floats);
-        const int components = type == GL_FLOAT ? 1 : type == GL_FLOAT_VEC2 ? 2 : type == GL_FLOAT_VEC3 ? 3 : 4;
-        if (components == 1) glUniform1fv(target, 1, floats);
-        if (components == 2) glUniform2fv(target, 1, floats);
-        if (components == 3) glUniform3fv(target, 1, floats);
-        if (components == 4) glUniform4fv(target, 1, floats);
+        glUniform1fv(target, 1, floats);
         break;
-      }
+      case GL_FLOAT_VEC2:
+        glGetUniformfv(from, source, floats);
+        glUniform2fv(target, 1, floats);
+        break;
+      case GL_FLOAT_VEC3:
+        glGetUniformfv(from, source, floats);
+        glUniform3fv(target, 1, floats);
+        break;
+      case GL_FLOAT_VEC4:
+        glGetUniformfv(from, source, floats);
+        glUniform4fv(target, 1, floats);
+        break;
       case GL_INT:
       case GL_SAMPLER_2D:
       case GL_SAMPLER_3D:

@@ -4,8 +4,9 @@
 // Ray-marches the cloud slab between u_fPlanes.x and u_fPlanes.y at a quarter
 // of the window's resolution, in two phases: a cheap search with the base
 // noise alone for the first cloud along the ray, refined to where the cloud
-// begins, then the lit march from there in steps sized to the distance. The target has no alpha, so the three channels carry what the sky
-// pass needs to colour and compose the clouds:
+// begins, then the lit march from there in steps sized to the distance. The
+// target has no alpha, so the three channels carry what the sky pass needs
+// to colour and compose the clouds:
 //   red:   opacity, 1 - transmittance along the ray, less the share that the
 //          air in front of the clouds hides (the aerial perspective)
 //   green: sqrt(light / kLightRange), the light of the key light scattered

@@ -298,6 +298,7 @@ Clouds UpsampleClouds(float level)
 	texels[8] = texelFetchOffset(u_Cloud, centre, 0, ivec2(1, 1)).rgb;
 	for (int i = 0; i < 9; ++i) {
 		vec3 texel = texels[i];
+		// Terrain codes give depth levels 0 ... 19, sky codes level -1.
 		float coded = texel.b * 255.0 - kTerrainCode;
 		float texelLevel = floor(coded * (1.0 / kShadowLevels) + 0.5 / kShadowLevels);
 		bool terrain = texelLevel >= 0.0;
@@ -311,6 +312,8 @@ Clouds UpsampleClouds(float level)
 	Clouds clouds;
 	clouds.opacity = sum.x;
 	clouds.shadow = shadow.y > 0.0 ? shadow.x / (shadow.y * (kShadowLevels - 1.0)) : 1.0;
+	// Shadowed cloud takes the sky's light, greyed by the light between
+	// clouds; the lit part takes the key light.
 	vec3 skyLight = mix(light.ambient, vec3(dot(light.ambient, vec3(0.3, 0.5, 0.2))), 0.4) * 1.6;
 	vec3 dark = mix(u_vColorCloudDark, vec3(dot(u_vColorCloudDark, vec3(0.3, 0.5, 0.2))), 0.6);
 	clouds.colour = dark * skyLight * sum.z + u_vColorCloudBright * light.cloudKeyColour * (sum.y * kLightRange * kCloudKeyLight);
