@@ -23,7 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -33,11 +32,13 @@
 #include "app/engine.h"
 #include "app/frame_loop.h"
 #include "bench/camera_views.h"
+#include "bench/median.h"
 #include "demo/scene/scene.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Qel::Bench::Median;
 using Qel::FramePhase;
 
 const Qel::Bench::CameraView* const kViews[] = {&Qel::Bench::kStartView,
@@ -86,12 +87,6 @@ double MillisecondsBetween(GLuint earlier, GLuint later) {
   glGetQueryObjectui64v(earlier, GL_QUERY_RESULT, &start);
   glGetQueryObjectui64v(later, GL_QUERY_RESULT, &end);
   return static_cast<double>(end - start) * 1e-6;
-}
-
-double Median(std::vector<double> values) {
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
 }
 
 // Called at the Begin of the frame after the view's last measured frame:

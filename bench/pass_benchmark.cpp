@@ -21,7 +21,6 @@
 #include <GL/freeglut.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +31,7 @@
 #include "app/engine.h"
 #include "app/frame_loop.h"
 #include "bench/camera_views.h"
+#include "bench/median.h"
 #include "demo/scene/scene.h"
 #include "engine/graphic/builtin_shaders.h"
 #include "engine/graphic/render_state.h"
@@ -41,6 +41,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Qel::Bench::Median;
 using Qel::FramePhase;
 using Qel::Shader;
 
@@ -77,16 +78,27 @@ struct Session {
 
 Session session;
 
-double Median(std::vector<double> values) {
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
-
 GLuint CurrentProgram() {
   GLint program = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &program);
   return static_cast<GLuint>(program);
+}
+
+// The glUniform*fv function for a float or float-vector uniform type; null
+// for any other type.
+PFNGLUNIFORM1FVPROC FloatSetter(GLenum type) {
+  switch (type) {
+    case GL_FLOAT:
+      return glUniform1fv;
+    case GL_FLOAT_VEC2:
+      return glUniform2fv;
+    case GL_FLOAT_VEC3:
+      return glUniform3fv;
+    case GL_FLOAT_VEC4:
+      return glUniform4fv;
+    default:
+      return nullptr;
+  }
 }
 
 // Gives `to` the values that the scene set on `from` for every uniform of the
@@ -104,33 +116,14 @@ void CopyUniforms(GLuint from, Shader& to) {
     const GLint source = glGetUniformLocation(from, name);
     const GLint target = glGetUniformLocation(to.ProgramId(), name);
     if (source < 0 || target < 0) continue;  // a block member, or not declared by `to`
-    GLfloat floats[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    GLint integer = 0;
-    switch (type) {
-      case GL_FLOAT:
-        glGetUniformfv(from, source, floats);
-        glUniform1fv(target, 1, floats);
-        break;
-      case GL_FLOAT_VEC2:
-        glGetUniformfv(from, source, floats);
-        glUniform2fv(target, 1, floats);
-        break;
-      case GL_FLOAT_VEC3:
-        glGetUniformfv(from, source, floats);
-        glUniform3fv(target, 1, floats);
-        break;
-      case GL_FLOAT_VEC4:
-        glGetUniformfv(from, source, floats);
-        glUniform4fv(target, 1, floats);
-        break;
-      case GL_INT:
-      case GL_SAMPLER_2D:
-      case GL_SAMPLER_3D:
-        glGetUniformiv(from, source, &integer);
-        glUniform1i(target, integer);
-        break;
-      default:
-        break;
+    if (const PFNGLUNIFORM1FVPROC setFloats = FloatSetter(type); setFloats != nullptr) {
+      GLfloat floats[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      glGetUniformfv(from, source, floats);
+      setFloats(target, 1, floats);
+    } else if (type == GL_INT || type == GL_SAMPLER_2D || type == GL_SAMPLER_3D) {
+      GLint integer = 0;
+      glGetUniformiv(from, source, &integer);
+      glUniform1i(target, integer);
     }
   }
 }
@@ -220,10 +213,12 @@ void Measure() {
 
 void OnFramePhase(FramePhase phase) {
   if (phase == FramePhase::Begin && session.frames == 0) Qel::Bench::PlaceCamera(*session.view);
-  if (phase == FramePhase::CloudsDone) session.inputs.cloudProgram = CurrentProgram();
+  // Only the last warm-up frame's programs and bindings are taken.
+  const bool lastFrame = session.frames == kWarmUpFrames - 1;
+  if (phase == FramePhase::CloudsDone && lastFrame) session.inputs.cloudProgram = CurrentProgram();
   if (phase != FramePhase::SkyDone) return;
-  session.inputs.skyProgram = CurrentProgram();
   if (++session.frames < kWarmUpFrames) return;
+  session.inputs.skyProgram = CurrentProgram();
 
   // The sky pass samples the cloud target on unit 0.
   GLint activeUnit = 0;
