@@ -57,7 +57,7 @@ void Shutdown() {
   RenderBuffer::DeleteSharedFramebuffer();
   RenderState::DeleteSamplers();
   UniformManager::Destroy();
-  DirectiveTree().Clear();
+  ReleaseShaderDirectives();
 }
 
 }  // namespace Qel::Engine

@@ -1,6 +1,7 @@
 #version 330
 #name Clouds FS
 #header uniforms
+#header shared
 // Ray-marches the cloud slab between u_fPlanes.x and u_fPlanes.y at a quarter
 // of the window's resolution, in two phases: a cheap search with the base
 // noise alone for the first cloud along the ray, refined to where the cloud
@@ -12,13 +13,12 @@
 //   green: sqrt(light / kLightRange), the light of the key light scattered
 //          toward the eye, premultiplied by opacity; the square root and a
 //          dither keep dark bases from banding in eight bits
-//   blue:  where the ray met the terrain, (8 + 12 * depth level + shadow
-//          level) / 255, with the depth level the rounded
-//          kDepthLevelsPerOctave * log2(view depth / kNearestDepth) (0 ... 19)
-//          and the shadow level the share of the key light that the clouds
-//          and the terrain let through to that ground point, in elevenths
-//          (0 ... 11); where it reached the sky, the share of sky light on
-//          the clouds, which grows with height in them, in sevenths (0 ... 7)
+//   blue:  where the ray met the terrain, (kTerrainCode + kShadowLevels *
+//          depth level + shadow level) / 255 (see DepthLevel), the shadow
+//          level being the share of the key light that the clouds and the
+//          terrain let through to that ground point, in elevenths (0 ... 11);
+//          where it reached the sky, the share of sky light on the clouds,
+//          which grows with height in them, in sevenths (0 ... 7)
 // Each texel marches along the ray through the centre of the full-size depth
 // texel (4x + 2, 4y + 2), so that the sky pass can match depths, and starts
 // its steps at one of four phases in a 2 x 2 pattern that the sky pass's
@@ -60,16 +60,7 @@ const int kShadowSteps = 3;
 const int kTerrainShadowSteps = 6;
 const float kTerrainShadowReach = 45.0;
 const float kOccluderThickness = 30.0;
-const float kLightRange = 8.0;
-const float kNearestDepth = 4.0;
-const float kDepthLevelsPerOctave = 3.4;
-const float kAmbientLevels = 7.0;
 const float kVolumeTexels = 128.0;
-
-// The low air in front of the land and the clouds: extinction per unit
-// length at height 0, per channel, thinning upward. The same as the sky pass's.
-const vec3 kAirExtinction = vec3(0.0008, 0.0011, 0.0015);
-const float kAirFalloff = 0.035;
 
 // Set once per pixel by main.
 float threshold;      // base-noise value above which the sky is cloudy
@@ -87,37 +78,6 @@ vec4 phases;          // see InScattered
 float along;
 float stepLength;
 float level;
-
-// sin(2 pi turns) to about 0.001, cheaper than sin() on a software rasterizer.
-float SinOfTurns(float turns)
-{
-	float x = fract(turns + 0.5) * 2.0 - 1.0;
-	float y = 4.0 * x * (1.0 - abs(x));
-	return y + 0.225 * (y * abs(y) - y);
-}
-
-// The sun's path: a great circle that peaks 58 degrees high at t = 0.35 and
-// sets 70 degrees left of +z at t = 0.85; one day every 2 units of t.
-// Below the horizon the moon, opposite the sun, takes over as the key light.
-vec3 SunDirection(float t)
-{
-	float turns = (t - 0.35) * 0.5;
-	const vec3 noon = vec3(-0.1813, 0.8480, 0.4982);
-	const vec3 setting = vec3(0.9397, 0.0, 0.3420);
-	return SinOfTurns(turns + 0.25) * noon + SinOfTurns(turns) * setting;
-}
-
-vec3 KeyLightDirection(vec3 sun)
-{
-	return sun.y >= -0.2 ? sun : -sun;
-}
-
-// Fraction of cloud coverage: clear mornings, building through the
-// afternoon, most overcast around midnight.
-float Coverage(float t)
-{
-	return 0.32 + 0.28 * SinOfTurns((t - 0.65) * 0.5);
-}
 
 float HeightFraction(float y)
 {
@@ -196,16 +156,6 @@ float InScattered(float lightDepth, float density)
 	return dot(vec3(second * second, second, third), phases.xyz) * mix(1.0, powder, phases.w);
 }
 
-// The aerial perspective, shared with the sky pass: the share of each
-// channel that crosses `distance` of air along `ray` from the camera, through
-// air that thins exponentially with height.
-vec3 AirTransmittance(vec3 ray, float distance)
-{
-	float ry = clamp(ray.y * distance * kAirFalloff, -30.0, 30.0);
-	float column = abs(ry) > 1e-3 ? (1.0 - exp(-ry)) / ry : 1.0 - 0.5 * ry;
-	return exp(-kAirExtinction * (exp(-kAirFalloff * vCameraPos.y) * distance * column));
-}
-
 float Mean(vec3 v)
 {
 	return (v.x + v.y + v.z) * (1.0 / 3.0);
@@ -272,13 +222,6 @@ float ShadowOnGround(vec3 ground, float jitter, int steps)
 	return exp(-depth * segment * extinction * 0.6);
 }
 
-// The view depth of a depth-buffer value, inverted from the projection
-// itself (its depth terms are not the textbook ones).
-float ViewDepthAt(float ndc)
-{
-	return (ndc * mProjection[3][3] - mProjection[3][2]) / (ndc * mProjection[2][3] - mProjection[2][2]);
-}
-
 // Share of the key light that the terrain lets through to a ground point at
 // `viewDepth`: screen-space steps toward the light, spaced more closely near
 // the point, where small ridges cast their shadows. `steps` is
@@ -298,7 +241,7 @@ float TerrainShadow(vec3 ground, float viewDepth, float phase, int steps)
 		vec4 clip = clipAtGround + clipPerUnit * reach;
 		vec2 ndc = clip.xy / clip.w;
 		float depth = textureLod(u_Depth, ndc * 0.5 + 0.5, 0.0).r;
-		float inFront = viewDepth + depthPerUnit * reach - ViewDepthAt(depth * 2.0 - 1.0);
+		float inFront = viewDepth + depthPerUnit * reach - ViewDepthOf(depth);
 		bool onScreen = clip.w > 0.0 && abs(ndc.x) < 1.0 && abs(ndc.y) < 1.0 && depth < 1.0;
 		float blocked = smoothstep(bias, 2.0 * bias, inFront) * step(inFront, kOccluderThickness);
 		lit = min(lit, onScreen ? 1.0 - blocked : 1.0);
@@ -352,8 +295,7 @@ void RefineEntry(float phase, float end)
 
 void main(void)
 {
-	float timeOfDay = u_vParameter.z;  // u_vParameter.y is 1 - t
-	float coverage = clamp(Coverage(timeOfDay), 0.05, 0.95);
+	float coverage = CloudCoverage();
 	threshold = 0.5 + (0.5 - coverage) * 0.2;
 	profileTop = mix(0.55, 1.0, coverage);
 	baseScale = vec3(1.0, 1.4, 1.0) * (u_vParameter.w * 0.3);
@@ -366,13 +308,14 @@ void main(void)
 	vec2 ndc = (vec2(texel) + 0.5) / vec2(depthSize) * 2.0 - 1.0;
 	vec4 onPlane = mInverseViewProjection * vec4(ndc, 0.0, 1.0);
 	ray = normalize(onPlane.xyz / onPlane.w - vCameraPos);
-	vec4 hit = mInverseViewProjection * vec4(ndc, depth * 2.0 - 1.0, 1.0);
-	vec3 groundPoint = hit.xyz / hit.w;
-	float viewDepth = dot(groundPoint - vCameraPos, vCameraDir);
-	bool ground = depth < 1.0;
-	float groundDistance = ground ? length(groundPoint - vCameraPos) : 1e9;
+	// The ground: the mesh, else the ground beyond it.
+	bool onMesh = depth < 1.0;
+	float groundDistance = onMesh ? DistanceAlong(ray, ViewDepthOf(depth)) : DistanceToDistantGround(ray);
+	bool ground = groundDistance < kNoGround;
+	float viewDepth = groundDistance * dot(ray, vCameraDir);
+	vec3 groundPoint = vCameraPos + ray * min(groundDistance, kDepthFar);
 
-	toLight = KeyLightDirection(SunDirection(timeOfDay));
+	toLight = KeyDirection();
 	float cosTheta = dot(ray, toLight);
 	phases = vec4(Phase(cosTheta, 1.0), Phase(cosTheta, 0.5) * 0.5, Phase(cosTheta, 0.25) * 0.25, 0.5 - 0.5 * cosTheta);
 	float phase = StepPhase(gl_FragCoord.xy);
@@ -412,8 +355,8 @@ void main(void)
 		* TerrainShadow(groundPoint, viewDepth, phase, kTerrainShadowSteps * stepsOnGround);
 	float code;
 	if (ground) {
-		float level = clamp(floor(log2(max(viewDepth, kNearestDepth) / kNearestDepth) * kDepthLevelsPerOctave + 0.5), 0.0, 19.0);
-		code = 8.0 + level * 12.0 + clamp(floor(shadow * 11.0 + phase), 0.0, 11.0);
+		float level = clamp(floor(DepthLevel(viewDepth) + 0.5), 0.0, kDepthLevels - 1.0);
+		code = kTerrainCode + level * kShadowLevels + clamp(floor(shadow * (kShadowLevels - 1.0) + phase), 0.0, kShadowLevels - 1.0);
 	} else {
 		code = clamp(floor(ambient / max(opacity, 1e-4) * kAmbientLevels + phase), 0.0, kAmbientLevels);
 	}

@@ -1,44 +1,17 @@
 #version 330
 #name Terrain FS
 #header uniforms
-// Writes the surface attributes that the sky pass lights the terrain from
-// (the sky pass knows the sun; this pass does not):
-//   red, green: the world normal, hemi-octahedral (terrain normals point up)
-//   blue:       a material detail value in [0, 1] that breaks up the colour,
-//               from noise in the plane the surface faces most
-// The position is rebuilt from the depth buffer.
+#header shared
+// Lights the land: materials by slope, height and a detail value, the key
+// light (sun or moon) and the sky's light, then the air in front of it. The
+// mesh's rim takes on the look of the ground beyond it. Stores the colour
+// and the direct light's share of it (see EncodeSceneColour): the shadows of
+// clouds and ridges, which the cloud pass finds at a quarter of the
+// resolution, are taken out of the direct light by the sky pass.
 in vec3 vs_WorldPos;
+in float vs_MeshHeight;
 in vec3 vs_Normal;
 layout(location = 0) out vec4 fs_out_Color;
-
-// A value in [0, 1) per lattice cell from a few float operations: integer
-// multiplies cost several times as much on a software rasterizer.
-float Hash(vec2 cell)
-{
-	vec2 p = fract(cell * vec2(0.1031, 0.1030));
-	p += dot(p, p.yx + 33.33);
-	return fract(p.x * p.y);
-}
-
-float ValueNoise(vec2 p)
-{
-	vec2 cell = floor(p);
-	vec2 f = p - cell;
-	vec2 u = f * f * (3.0 - 2.0 * f);
-	float a = Hash(cell);
-	float b = Hash(cell + vec2(1.0, 0.0));
-	float d = Hash(cell + vec2(0.0, 1.0));
-	float e = Hash(cell + vec2(1.0, 1.0));
-	return mix(mix(a, b, u.x), mix(d, e, u.x), u.y);
-}
-
-// Maps the upper hemisphere onto the whole unit square, so eight bits per
-// channel resolve the normal about twice as finely as a full octahedron.
-vec2 EncodeUpperHemisphere(vec3 n)
-{
-	vec2 p = n.xz / (abs(n.x) + abs(n.y) + abs(n.z));
-	return vec2(p.x + p.y, p.x - p.y) * 0.5 + 0.5;
-}
 
 // The surface's coordinates in the plane it faces most: seen from above on
 // flat ground, from the side on cliffs, so the detail never stretches.
@@ -49,6 +22,23 @@ vec2 FacingPlane(vec3 position, vec3 n)
 	return a.y > max(a.x, a.z) ? position.xz : side;
 }
 
+// Grass in the valleys, scree on the steeper slopes and up high, bare rock on
+// the cliffs, snow where high ground is flat enough to hold it. The detail
+// value moves every boundary, so none is a straight line.
+vec3 TerrainAlbedo(float height, vec3 normal, float detail)
+{
+	float slope = 1.0 - normal.y;
+	float wobble = (detail - 0.5) * 0.16;
+	vec3 grass = mix(vec3(0.045, 0.085, 0.022), vec3(0.105, 0.110, 0.040), smoothstep(0.35, 0.75, detail));
+	vec3 scree = mix(vec3(0.150, 0.135, 0.110), vec3(0.230, 0.210, 0.180), detail);
+	vec3 rock = mix(vec3(0.085, 0.075, 0.068), vec3(0.160, 0.140, 0.120), detail);
+	float high = smoothstep(24.0, 40.0, height + detail * 12.0);
+	vec3 albedo = mix(grass, scree, max(smoothstep(0.16, 0.30, slope + wobble), high * 0.7));
+	albedo = mix(albedo, rock, smoothstep(0.38, 0.55, slope + wobble));
+	float snow = smoothstep(36.0, 46.0, height + detail * 10.0) * smoothstep(0.42, 0.25, slope - wobble);
+	return mix(albedo, vec3(0.82, 0.85, 0.90), snow);
+}
+
 void main(void)
 {
 	vec3 n = normalize(vec3(vs_Normal.x, max(vs_Normal.y, 0.0), vs_Normal.z));
@@ -56,5 +46,22 @@ void main(void)
 	// Coarse patches, then a finer grain (the terrain's triangles are about
 	// half a unit across, so nothing finer would show).
 	float detail = ValueNoise(p * 0.045) * 0.6 + ValueNoise(p * 0.3) * 0.4;
-	fs_out_Color = vec4(EncodeUpperHemisphere(n), detail, 1.0);
+
+	vec3 toSurface = vs_WorldPos - vCameraPos;
+	float distance = length(toSurface);
+	vec3 ray = toSurface / distance;
+	float rim = RimShare(vs_WorldPos.xz);
+	vec4 land = DistantLand(vs_WorldPos.xz, distance);
+	vec3 albedo = mix(TerrainAlbedo(vs_MeshHeight, n, detail), land.rgb, rim);
+	n = normalize(mix(n, vec3(0.0, 1.0, 0.0), rim));
+	detail = mix(detail, 0.5, rim);
+
+	vec3 through = AirTransmittance(ray, distance);
+	vec3 direct = DirectLight(albedo, n, mix(1.0, land.w, rim)) * through;
+	vec3 indirect = IndirectLight(albedo, n, vs_MeshHeight, detail) * through + SkyRadiance(ray) * (1.0 - through);
+	vec3 colour = direct + indirect;
+	float directShare = dot(direct, vec3(0.3, 0.5, 0.2)) / max(dot(colour, vec3(0.3, 0.5, 0.2)), 1e-6);
+	// A static dither hides the steps of the eight-bit code in the dark land.
+	float dither = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+	fs_out_Color = vec4(EncodeSceneColour(colour) + dither / 255.0, directShare);
 }

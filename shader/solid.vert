@@ -1,16 +1,21 @@
 #version 330
 #name Terrain VS
 #header uniforms
-// Passes the world-space position and normal on; the terrain is lit later,
-// in the sky pass, which knows the time of day.
+#header shared
+// Places the mesh at the land's base, flattens its rim into the ground
+// beyond it, and writes a depth that is linear in the view depth over the
+// whole mesh (x, y and w are the projection's). Passes the world position,
+// the mesh's own height and the normal on to the lighting.
 layout(location = 0) in vec3 in_Position;
 layout(location = 1) in vec3 in_Normal;
 out vec3 vs_WorldPos;
+out float vs_MeshHeight;
 out vec3 vs_Normal;
 void main(void)
 {
-	vec4 world = mWorld * vec4(in_Position, 1.0);
-	vs_WorldPos = world.xyz;
+	vec3 mesh = (mWorld * vec4(in_Position, 1.0)).xyz;
+	vs_MeshHeight = mesh.y;
+	vs_WorldPos = LandPosition(mesh);
 	vs_Normal = mat3(mWorld) * in_Normal;
-	gl_Position = mViewProjection * world;
+	gl_Position = TerrainClipPosition(vs_WorldPos);
 }

@@ -7,6 +7,7 @@
 #include "demo/procedural/random_generator.h"
 #include "demo/procedural/terrain_mesh.h"
 #include "demo/scene/cloud_layer.h"
+#include "demo/scene/sky_light.h"
 #include "demo/scene/time_of_day.h"
 #include "engine/core/make_unique_or_null.h"
 #include "engine/core/matrix.h"
@@ -14,6 +15,7 @@
 #include "engine/graphic/render_buffer.h"
 #include "engine/graphic/render_state.h"
 #include "engine/graphic/shader.h"
+#include "engine/graphic/shader_directives.h"
 #include "engine/graphic/texture_format.h"
 #include "engine/graphic/uniform_manager.h"
 #include "engine/window/free_camera.h"
@@ -30,11 +32,15 @@ struct Scene {
   std::unique_ptr<Mesh> terrainMesh;
   std::unique_ptr<CloudLayer> cloudLayer;
   std::unique_ptr<RenderBuffer> depthTarget;   // full window, GL_DEPTH_COMPONENT32F
-  std::unique_ptr<RenderBuffer> colourTarget;  // full window, GL_RGB8
+  std::unique_ptr<RenderBuffer> colourTarget;  // full window, GL_RGBA8: lit land, direct light's share
   float timeOfDay = kInitialTimeOfDay;
 };
 
 Scene scene;
+
+// GLSL that the scene's shaders share, inserted where they say "#header shared".
+constexpr const char* kSharedShaderDirective = "#header shared";
+constexpr const char* kSharedShaderFile = "shader/shared.glsl";
 
 // Both targets or neither: a depth target already in use is finished again
 // when the colour target cannot be used. A target whose object could not be
@@ -53,6 +59,9 @@ void DrawTerrain() {
   if (!UseTerrainTargets()) return;
   RenderState::SetDepthMask(true);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The target's alpha is data (the direct light's share), not coverage: the
+  // sky pass of the previous frame left blending on.
+  RenderState::SetBlending(false);
   RenderState::SetWireframe(inputState.keyState['f'] != 0);
   UniformManager::SetMatrix(kWorldMatrixHandle, Identity());
   UniformManager::CommitChanges();
@@ -67,6 +76,16 @@ void DrawTerrain() {
   scene.depthTarget->FinishRenderTarget();
 }
 
+// Writes the light of the current time of day into the Lightening block; the
+// next CommitChanges uploads it. Frames whose time of day stays the same
+// leave the block alone.
+void WriteLightOfTimeOfDay() {
+  LighteningBlock* image = UniformManager::LighteningImage();
+  if (image == nullptr) return;  // its allocation failed, reported then
+  WriteSkyLight(SkyLightAt(scene.timeOfDay), *image);
+  UniformManager::GetBlock(kLighteningBlock)->dirty = true;
+}
+
 const Graphic::Material::Texture* TextureOf(const std::unique_ptr<RenderBuffer>& target) {
   return target != nullptr ? target->GetTexture() : nullptr;
 }
@@ -77,6 +96,7 @@ void (*framePhaseListener)(FramePhase) = nullptr;
 
 void SceneSetUp(void (*startEngine)()) {
   startEngine();
+  RegisterFileDirective(kSharedShaderDirective, kSharedShaderFile);
   RandomGenerator::Seed(12);
   scene.solidProgram = CreateShader("shader/solid.vert", "shader/solid.frag");
   scene.camera = MakeUniqueOrNull<FreeCamera>();
@@ -92,7 +112,8 @@ void SceneSetUp(void (*startEngine)()) {
   const int height = windowMetrics.windowHeight;
   scene.depthTarget = MakeUniqueOrNull<RenderBuffer>(width, height, kFormatDepthFloat, kComponent32Bit);
   scene.colourTarget =
-      MakeUniqueOrNull<RenderBuffer>(width, height, kFormatRgbUnsignedNormalised, kComponent8Bit);
+      MakeUniqueOrNull<RenderBuffer>(width, height, kFormatRgbaUnsignedNormalised, kComponent8Bit);
+  WriteLightOfTimeOfDay();
 }
 
 void SceneFrame() {
@@ -102,7 +123,9 @@ void SceneFrame() {
   CloudLayer* clouds = scene.cloudLayer.get();
   if (clouds != nullptr && scene.camera != nullptr) clouds->CentreBoxOn(scene.camera->position, scene.camera->farPlane);
 
-  scene.timeOfDay = TimeOfDayStep(inputState.keyState['+'] != 0, inputState.keyState['-'] != 0) + scene.timeOfDay;
+  const float timeStep = TimeOfDayStep(inputState.keyState['+'] != 0, inputState.keyState['-'] != 0);
+  scene.timeOfDay = timeStep + scene.timeOfDay;
+  if (timeStep != 0.0f) WriteLightOfTimeOfDay();
   if (clouds != nullptr) {
     const CloudAppearance appearance = CloudAppearanceAt(scene.timeOfDay);
     clouds->parameterY = appearance.parameterY;

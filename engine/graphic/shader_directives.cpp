@@ -1,9 +1,11 @@
 #include "engine/graphic/shader_directives.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/graphic/single_shader.h"
 #include "engine/graphic/uniform_declarations.h"
 
 namespace Qel {
@@ -12,6 +14,16 @@ namespace {
 constexpr char kNameKey[] = "#name";
 constexpr std::size_t kNameKeyLength = sizeof(kNameKey) - 1;
 constexpr std::size_t kMaxNameLength = 63;
+
+// The file directives' texts (malloc'ed, owned here) and the table's values
+// that point into them.
+struct FileDirective {
+  char* text = nullptr;
+  Replacement replacement{};
+};
+constexpr int kMaxFileDirectives = 4;
+FileDirective fileDirectives[kMaxFileDirectives];
+int fileDirectiveCount = 0;
 
 // Splits `source` into the pieces of its expansion, calling emit(text, length)
 // for each replacement and each run of characters that starts no directive.
@@ -47,6 +59,34 @@ void RegisterShaderDirectives() {
   static Replacement name{"//", 2};
   DirectiveTree().Insert("#header uniforms", &headerUniforms);
   DirectiveTree().Insert(kNameKey, &name);
+}
+
+bool RegisterFileDirective(const char* key, const char* path) {
+  if (fileDirectiveCount == kMaxFileDirectives) {
+    LogError("[RegisterFileDirective] No room for the directive %s.", key);
+    return false;
+  }
+  char* text = Graphic::Effect::ReadShaderFile(path);
+  if (text == nullptr) return false;
+  FileDirective& directive = fileDirectives[fileDirectiveCount];
+  directive.text = text;
+  directive.replacement = Replacement{text, static_cast<int>(std::strlen(text))};
+  if (DirectiveTree().Insert(key, &directive.replacement) == PrefixTree::kNotInserted) {
+    std::free(text);
+    directive = FileDirective();
+    return false;
+  }
+  ++fileDirectiveCount;
+  return true;
+}
+
+void ReleaseShaderDirectives() {
+  DirectiveTree().Clear();
+  for (int i = 0; i < fileDirectiveCount; ++i) {
+    std::free(fileDirectives[i].text);
+    fileDirectives[i] = FileDirective();
+  }
+  fileDirectiveCount = 0;
 }
 
 char* ExpandDirectives(const char* source) {

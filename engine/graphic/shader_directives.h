@@ -3,6 +3,8 @@
 // shader text is replaced by the key's replacement before compiling.
 //   "#header uniforms" -> the shared uniform block declarations
 //   "#name"            -> "//", turning the shader's name line into a comment
+// and the directives an application adds whose text is a file read at
+// start-up (RegisterFileDirective), such as GLSL that several shaders share.
 #include "engine/graphic/prefix_tree.h"
 
 namespace Qel {
@@ -19,6 +21,15 @@ PrefixTree& DirectiveTree();
 
 // Start-up: inserts "#header uniforms" and then "#name" into the table.
 void RegisterShaderDirectives();
+
+// Inserts `key` with the text of the file at `path`, read now and kept until
+// ReleaseShaderDirectives. A file that cannot be read is reported as a shader
+// file is, and the key is left out: shaders that use it then fail to compile
+// (reported) and their passes are skipped. Returns whether the key is in.
+bool RegisterFileDirective(const char* key, const char* path);
+
+// Shutdown: empties the table and frees the file directives' texts.
+void ReleaseShaderDirectives();
 
 // Returns a newly malloc'ed copy of `source` with every directive replaced
 // (replacement text is not scanned again), sized to fit whatever the length;

@@ -29,8 +29,8 @@ int maxBlocks = 0;
 int maxBlockSize = 0;
 
 constexpr int kMatrixBytes = sizeof(Matrix);
-constexpr int kLightCount = 64;
-constexpr int kLightBytes = 96;
+constexpr int kLightCount = kLighteningLightCount;
+constexpr int kLightBytes = sizeof(LightImage);
 
 // int iNumLights, then SLight L[64].
 constexpr std::array<int, 1 + kLightCount> LighteningMembers() {
@@ -48,6 +48,8 @@ constexpr int BlockSize(const int* memberSizes, std::size_t memberCount) {
   for (std::size_t i = 0; i < memberCount; ++i) size = UniformLayout::AppendMember(size, memberSizes[i]);
   return size;
 }
+static_assert(BlockSize(LighteningMembers().data(), 1 + kLightCount) == sizeof(LighteningBlock),
+              "the member list packs into the typed image");
 static_assert(BlockSize(kTransformationMembers, std::size(kTransformationMembers)) == sizeof(TransformationBlock),
               "the member list packs into the typed image");
 
@@ -106,7 +108,10 @@ void Init() {
   if (blocks == nullptr) LogOutOfMemory(static_cast<long long>(sizeof(std::unique_ptr<UniformBlock>)) * maxBlocks);
 
   static constexpr std::array<int, 1 + kLightCount> kLightening = LighteningMembers();
-  AddBlockWithMembers("Lightening", kLightening.data(), kLightening.size());
+  const int lightening = AddBlockWithMembers("Lightening", kLightening.data(), kLightening.size());
+  if (UniformBlock* block = GetBlock(lightening); block != nullptr && block->data != nullptr) {
+    new (block->data) LighteningBlock();
+  }
   const int transformation =
       AddBlockWithMembers("Transformation", kTransformationMembers, std::size(kTransformationMembers));
   if (UniformBlock* block = GetBlock(transformation); block != nullptr && block->data != nullptr) {
@@ -182,6 +187,12 @@ TransformationBlock* TransformationImage() {
   UniformBlock* block = GetBlock(kTransformationBlock);
   if (block == nullptr || block->data == nullptr) return nullptr;
   return std::launder(reinterpret_cast<TransformationBlock*>(block->data));
+}
+
+LighteningBlock* LighteningImage() {
+  UniformBlock* block = GetBlock(kLighteningBlock);
+  if (block == nullptr || block->data == nullptr) return nullptr;
+  return std::launder(reinterpret_cast<LighteningBlock*>(block->data));
 }
 
 }  // namespace UniformManager

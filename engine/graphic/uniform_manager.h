@@ -10,6 +10,7 @@
 
 #include "engine/core/matrix.h"
 #include "engine/graphic/gl_name.h"
+#include "engine/graphic/lightening_block.h"
 #include "engine/graphic/transformation_block.h"
 
 namespace Qel {
@@ -63,6 +64,8 @@ UniformBlock* GetBlock(int position);
 // The Transformation block's image, typed; null before Init, after Destroy or
 // when the image could not be allocated. Writers mark the block dirty.
 TransformationBlock* TransformationImage();
+// The Lightening block's image, typed, under the same conditions.
+LighteningBlock* LighteningImage();
 
 }  // namespace UniformManager
 }  // namespace Qel

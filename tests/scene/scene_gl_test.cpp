@@ -10,6 +10,7 @@
 #include "demo/scene/cloud_layer.h"
 #include "demo/scene/plane_triangle.h"
 #include "demo/scene/scene.h"
+#include "engine/graphic/camera_transformation.h"
 #include "engine/graphic/render_buffer.h"
 #include "engine/graphic/render_state.h"
 #include "engine/graphic/shader.h"
@@ -19,6 +20,7 @@
 #include "engine/graphic/uniform_manager.h"
 #include "engine/window/engine_context.h"
 #include "engine/window/free_camera.h"
+#include "engine/window/input.h"
 #include "engine/window/window_metrics.h"
 #include "tests/support/failing_nothrow_new.h"
 #include "tests/support/gl_call_log.h"
@@ -36,6 +38,7 @@ using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
+
 
 constexpr int kColour = Graphic::Material::kFormatRgbUnsignedNormalised;
 
@@ -66,7 +69,7 @@ class SceneGLTest : public testing::Test {
     RenderBuffer::DeleteSharedFramebuffer();
     RenderState::DeleteSamplers();
     UniformManager::Destroy();
-    DirectiveTree().Clear();
+    ReleaseShaderDirectives();
     GetCapturedStdout();
     windowMetrics = savedMetrics;
     glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
@@ -78,6 +81,7 @@ class SceneGLTest : public testing::Test {
     windowMetrics.windowHeight = windowHeight;
     CaptureStdout();
     StartEngineParts();
+    RegisterFileDirective("#header shared", "shader/shared.glsl");  // as the scene's set-up does
     camera = std::make_unique<FreeCamera>();
     camera->nearPlane = 0.5f;
     clouds = std::make_unique<CloudLayer>();
@@ -213,6 +217,93 @@ TEST_F(SceneGLTest, TerrainPassWithoutOneOfItsTargetsIsSkipped) {
 
     TearDown();
   }
+}
+
+// The Lightening block is the only one of its size, so its uploads can be
+// told apart in the call log.
+int LighteningUploads(const GLCallLog& log) {
+  int uploads = 0;
+  for (const GLCall& call : log.Named("glBufferSubData")) {
+    if (call.args.size() >= 3 && call.args[2] == static_cast<double>(sizeof(LighteningBlock))) ++uploads;
+  }
+  return uploads;
+}
+
+TEST_F(SceneGLTest, TheLightIsUploadedAtStartAndWhenTheTimeOfDayChangesOnly) {
+  windowMetrics.windowWidth = 320;
+  windowMetrics.windowHeight = 240;
+  CaptureStdout();
+  SceneSetUp(StartEngineParts);
+  GetCapturedStdout();
+  const LighteningBlock* light = UniformManager::LighteningImage();
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->iNumLights, 1);
+  const Vec3 sunAtStart = light->L[0].vPosition;
+
+  struct Frame {
+    const char* what;
+    unsigned char plusKey;
+    int uploads;
+  };
+  const Frame frames[] = {{"first frame", 0, 1}, {"steady frame", 0, 0}, {"'+' held", 1, 1}, {"released", 0, 0}};
+  for (const Frame& frame : frames) {
+    inputState.keyState['+'] = frame.plusKey;
+    GLCallLog log;
+    SceneFrame();
+    EXPECT_EQ(LighteningUploads(log), frame.uploads) << frame.what;
+  }
+  inputState.keyState['+'] = 0;
+  EXPECT_NE(light->L[0].vPosition.x, sunAtStart.x) << "the sun moved with the time of day";
+}
+
+// The terrain pass's depth, read while the cloud pass has it bound to its
+// depth unit (the texture unit the frame's listener finds it on).
+std::vector<float> terrainDepth;
+GLint terrainDepthSize[2] = {};
+
+void ReadTerrainDepth(FramePhase phase) {
+  if (phase != FramePhase::CloudsDone) return;
+  GLint unit = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+  glActiveTexture(GL_TEXTURE2);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &terrainDepthSize[0]);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &terrainDepthSize[1]);
+  terrainDepth.assign(static_cast<std::size_t>(terrainDepthSize[0]) * terrainDepthSize[1], 1.0f);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, terrainDepth.data());
+  glActiveTexture(static_cast<GLenum>(unit));
+}
+
+// Share of the pixels in rows [from, to) (fractions of the height, from the
+// top) where the terrain pass drew land.
+double LandShare(double from, double to) {
+  const int width = terrainDepthSize[0];
+  const int height = terrainDepthSize[1];
+  int land = 0;
+  int pixels = 0;
+  for (int row = static_cast<int>(from * height); row < static_cast<int>(to * height); ++row) {
+    const int y = height - 1 - row;  // textures start at the bottom
+    for (int x = 0; x < width; ++x, ++pixels) land += terrainDepth[static_cast<std::size_t>(y) * width + x] < 1.0f;
+  }
+  return pixels > 0 ? static_cast<double>(land) / pixels : 0.0;
+}
+
+// The start view looks level over the land: land all across the bottom of
+// the frame, none in its top (land seen from below would hang there).
+TEST_F(SceneGLTest, TheStartViewSeesTheLandBelowTheHorizonAndNoneAboveIt) {
+  windowMetrics.windowWidth = 320;
+  windowMetrics.windowHeight = 180;
+  CaptureStdout();
+  SceneSetUp(StartEngineParts);
+  GetCapturedStdout();
+  ASSERT_NE(Engine::context.activeCamera, nullptr);
+  UpdateTransformation();
+  UniformManager::CommitChanges();
+  framePhaseListener = ReadTerrainDepth;
+  SceneFrame();
+  framePhaseListener = nullptr;
+  ASSERT_EQ(terrainDepthSize[0], 320);
+  EXPECT_LT(LandShare(0.0, 0.4), 0.02) << "land above the horizon";
+  EXPECT_GT(LandShare(0.7, 1.0), 0.99) << "the land below the eye has holes";
 }
 
 }  // namespace

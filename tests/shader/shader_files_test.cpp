@@ -98,11 +98,18 @@ ValidatorRun Validate(const std::string& text, const std::string& stage) {
   return run;
 }
 
-// The process-wide directive table, filled as at start-up and emptied after each test.
+// The process-wide directive table, filled as at start-up (with the shared
+// GLSL beside the shader) and emptied after each test.
 class ShaderFilesTest : public ::testing::TestWithParam<ShaderFile> {
  protected:
-  void SetUp() override { RegisterShaderDirectives(); }
-  void TearDown() override { DirectiveTree().Clear(); }
+  void SetUp() override {
+    RegisterShaderDirectives();
+    const std::string path = GetParam().path;
+    const std::string shared =
+        std::string(VAPORVALE_SOURCE_DIR) + "/" + path.substr(0, path.rfind('/') + 1) + "shared.glsl";
+    ASSERT_TRUE(RegisterFileDirective("#header shared", shared.c_str()));
+  }
+  void TearDown() override { ReleaseShaderDirectives(); }
 };
 
 TEST_P(ShaderFilesTest, PassesTheReferenceValidator) {

@@ -1,0 +1,1 @@
+../../../shader/shared.glsl

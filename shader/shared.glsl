@@ -1,0 +1,243 @@
+
+// What the terrain, cloud and sky passes share, inserted where a shader says
+// "#header shared" (after "#header uniforms", whose blocks it reads): where
+// the land lies, how the terrain pass stores its depth and colour, the
+// frame's light from the Lightening block, the air and the sky's colour, and
+// the land's materials and shading.
+
+// [SECTION] The land and its depth
+// The land's world height is the mesh's height plus kLandBase: below the
+// start eye, and every peak below the cloud slab (heights 20 ... 80).
+const float kLandBase = -30.0;
+// The mesh spans [-kMeshHalfSize, kMeshHalfSize] in x and z. Over its last
+// kRimWidth units it flattens into the ground beyond, at kDistantLevel (the
+// mesh's typical height), so that no edge or cliff shows where it ends.
+const float kMeshHalfSize = 300.0;
+const float kRimWidth = 60.0;
+const float kDistantLevel = kLandBase + 9.5;
+
+// The terrain pass writes a depth that is linear in the view depth over
+// [kDepthNear, kDepthFar], which covers the whole mesh from anywhere above
+// it; the projection's own far plane would clip it at 100 units.
+const float kDepthNear = 0.5;
+const float kDepthFar = 1000.0;
+
+// 0 inside the mesh, rising to 1 at its edge.
+float RimShare(vec2 xz)
+{
+	vec2 a = abs(xz);
+	return smoothstep(kMeshHalfSize - kRimWidth, kMeshHalfSize, max(a.x, a.y));
+}
+
+// Where a mesh vertex at `meshPosition` (world x and z, the mesh's height)
+// lies in the world.
+vec3 LandPosition(vec3 meshPosition)
+{
+	float y = mix(meshPosition.y + kLandBase, kDistantLevel, RimShare(meshPosition.xz));
+	return vec3(meshPosition.x, y, meshPosition.z);
+}
+
+// The projection's x, y and w, with a z that is linear in the view depth.
+vec4 TerrainClipPosition(vec3 world)
+{
+	vec4 clip = mViewProjection * vec4(world, 1.0);
+	clip.z = (2.0 * (clip.w - kDepthNear) / (kDepthFar - kDepthNear) - 1.0) * clip.w;
+	return clip;
+}
+
+// The view depth of a value in the terrain pass's depth target.
+float ViewDepthOf(float depth)
+{
+	return depth * (kDepthFar - kDepthNear) + kDepthNear;
+}
+
+// Distance along a unit `ray` to the ground beyond the mesh: a plane at
+// kDistantLevel, or just below an eye that flies lower; kNoGround for rays
+// that do not fall.
+const float kGroundBelowEye = 8.0;
+const float kNoGround = 1e6;
+
+float DistanceToDistantGround(vec3 ray)
+{
+	float level = min(kDistantLevel, vCameraPos.y - kGroundBelowEye);
+	return ray.y < -1e-5 ? (level - vCameraPos.y) / ray.y : kNoGround;
+}
+
+// Distance along a unit `ray` from the eye to the point at `viewDepth`.
+float DistanceAlong(vec3 ray, float viewDepth)
+{
+	return viewDepth / max(dot(ray, vCameraDir), 1e-4);
+}
+
+// [SECTION] The terrain pass's colour target
+// Linear light in [0, kSceneRange], stored as its square root so that eight
+// bits resolve the dark land; alpha holds the direct light's share of it,
+// which the sky pass takes away where clouds or ridges shade the ground.
+const float kSceneRange = 4.0;
+
+vec3 EncodeSceneColour(vec3 c)
+{
+	return sqrt(clamp(c * (1.0 / kSceneRange), 0.0, 1.0));
+}
+
+vec3 DecodeSceneColour(vec3 e)
+{
+	return e * e * kSceneRange;
+}
+
+// [SECTION] The frame's light (written by the scene when the time of day
+// changes)
+vec3 SunDirection() { return L[0].vPosition; }
+vec3 KeyDirection() { return L[0].vDirection; }      // the sun, or the moon at night
+vec3 KeyColour() { return L[0].vDiffuse; }           // at the ground
+vec3 CloudKeyColour() { return L[0].vExtra; }        // the share clouds scatter
+vec3 SkyAmbient() { return L[0].vAmbiente; }         // on an upward-facing surface
+float Night() { return L[0].fSpecial1; }             // 0 by day, 1 at night
+float Exposure() { return L[0].fSpecial2; }
+float CloudCoverage() { return L[0].fSpecial3; }
+vec3 AirLow() { return L[1].vDiffuse; }              // sunlight on the air near the horizon
+vec3 AirHigh() { return L[1].vAmbiente; }            // and high up
+vec3 SunTransmitted() { return L[1].vPosition; }     // sunlight's share that reaches the ground
+vec3 Twilight() { return L[1].vDirection; }
+vec3 AirLowAway() { return L[1].vExtra; }            // the low air away from the sun
+vec3 CloudAmbient() { return L[2].vAmbiente; }       // sky light on the clouds' shaded side
+
+// [SECTION] Noise
+// A value in [0, 1) per lattice cell from a few float operations: integer
+// multiplies cost several times as much on a software rasterizer.
+float Hash(vec2 cell)
+{
+	vec2 p = fract(cell * vec2(0.1031, 0.1030));
+	p += dot(p, p.yx + 33.33);
+	return fract(p.x * p.y);
+}
+
+float Hash(vec3 cell)
+{
+	vec3 p = fract(cell * 0.1031);
+	p += dot(p, p.zyx + 31.32);
+	return fract((p.x + p.y) * p.z);
+}
+
+float ValueNoise(vec2 p)
+{
+	vec2 cell = floor(p);
+	vec2 f = p - cell;
+	vec2 u = f * f * (3.0 - 2.0 * f);
+	float a = Hash(cell);
+	float b = Hash(cell + vec2(1.0, 0.0));
+	float c = Hash(cell + vec2(0.0, 1.0));
+	float d = Hash(cell + vec2(1.0, 1.0));
+	return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
+}
+
+// [SECTION] The air
+// Optical depth of the zenith: Rayleigh in the ratios of 1/wavelength^4 for
+// 680, 550 and 440 nm, and a little grey Mie haze (the scene's light uses
+// the same figures).
+const vec3 kRayleigh = vec3(0.040, 0.094, 0.230);
+const float kMie = 0.012;
+const vec3 kExtinction = kRayleigh + kMie;
+const float kViewPath = 2.0;  // air along a view ray, relative to the sun's
+const float kMieForward = 0.76;
+
+// The low air in front of the land and the clouds: extinction per unit
+// length at the land's base, per channel (blue scattered most), thinning
+// upward. Ridges keep their shape at 150 units; the horizon is soft.
+const vec3 kAirExtinction = vec3(0.0011, 0.0015, 0.0021);
+const float kAirFalloff = 0.035;
+
+// Relative length of the air column toward height y (sine of the
+// elevation), about 40 at the horizon.
+float AirMass(float y)
+{
+	y = max(y, 0.0);
+	return 1.0 / (y + 0.025 / (1.0 + y * (11.0 + 60.0 * y)));
+}
+
+// Cornette-Shanks, scaled so that isotropic scattering is 1: the forward
+// glow of the haze around the sun.
+float MiePhase(float cosTheta)
+{
+	const float g = kMieForward;
+	float r = inversesqrt(1.0 + g * g - 2.0 * g * cosTheta);
+	return 1.5 * (1.0 - g * g) / (2.0 + g * g) * (1.0 + cosTheta * cosTheta) * r * r * r;
+}
+
+// Light scattered toward the eye along a ray that leaves the air, with the
+// sunlight that reaches the air dimmed and reddened by its own path. Rays
+// below the horizon see the horizon's colour: it is also the colour of the
+// air in front of the land.
+vec3 SkyRadiance(vec3 ray)
+{
+	float y = max(ray.y, 0.0);
+	float mu = dot(ray, SunDirection());
+	vec3 depth = kExtinction * (AirMass(y) * kViewPath);
+	vec3 scattering = (kRayleigh * (0.75 * (1.0 + mu * mu)) + kMie * MiePhase(mu)) / kExtinction;
+	vec3 low = mix(AirLowAway(), AirLow(), 0.5 + 0.5 * mu);
+	vec3 sky = mix(low, AirHigh(), sqrt(y)) * scattering * (1.0 - exp(-depth));
+	// Blue twilight, and a night sky that is dark but not black.
+	return sky + Twilight() + vec3(0.0015, 0.0025, 0.006) * (1.4 - y);
+}
+
+// The aerial perspective: the share of each channel that crosses `distance`
+// of air along `ray` from the eye, through air that thins exponentially
+// above the land's base.
+vec3 AirTransmittance(vec3 ray, float distance)
+{
+	float ry = clamp(ray.y * distance * kAirFalloff, -30.0, 30.0);
+	float column = abs(ry) > 1e-3 ? (1.0 - exp(-ry)) / ry : 1.0 - 0.5 * ry;
+	return exp(-kAirExtinction * (exp(-kAirFalloff * (vCameraPos.y - kLandBase)) * distance * column));
+}
+
+// [SECTION] The land's look
+// The land beyond the mesh, seen from afar: patches of meadow, darker wood
+// and paler scree; the finer patches fade out where a pixel covers them.
+// Returns the albedo, and in w a stand-in for the unseen relief's shading.
+const float kFieldSize = 90.0;
+
+vec4 DistantLand(vec2 xz, float distance)
+{
+	float coarse = ValueNoise(xz * (1.0 / kFieldSize));
+	float fine = ValueNoise(xz * (4.0 / kFieldSize) + 7.3);
+	fine = mix(fine, 0.5, smoothstep(300.0, 900.0, distance));
+	float n = coarse * 0.65 + fine * 0.35;
+	vec3 albedo = mix(vec3(0.030, 0.050, 0.022), vec3(0.085, 0.100, 0.042), smoothstep(0.25, 0.6, n));
+	albedo = mix(albedo, vec3(0.120, 0.110, 0.090), smoothstep(0.68, 0.85, n));
+	return vec4(albedo, 0.75 + 0.5 * fine);
+}
+
+// Sun and sky light on the land, split into the key light's part (with the
+// shadow a caller already knows) and the rest: sky light that the valleys'
+// walls (low ground, the normal) and the darker detail spots partly hide,
+// and a little light bounced off the land around. `height` is the mesh's.
+vec3 DirectLight(vec3 albedo, vec3 normal, float shadow)
+{
+	return albedo * KeyColour() * (max(dot(normal, KeyDirection()), 0.0) * shadow);
+}
+
+vec3 IndirectLight(vec3 albedo, vec3 normal, float height, float detail)
+{
+	float open = (0.55 + 0.45 * normal.y) * (0.7 + 0.6 * detail) * mix(0.55, 1.0, smoothstep(0.0, 35.0, height));
+	vec3 bounce = KeyColour() * 0.06 * (1.0 - normal.y);
+	return albedo * (SkyAmbient() * open + bounce);
+}
+
+// [SECTION] The cloud pass's codes
+// Blue channel of the cloud target: for terrain texels
+// kTerrainCode + kShadowLevels * depth level + shadow level, the depth level
+// being kDepthLevelsPerOctave * log2(view depth / kNearestDepth) rounded
+// (0 ... kDepthLevels - 1, up to about 640 units); below kTerrainCode the
+// ambient light of the clouds in front of the sky, in kAmbientLevels.
+const float kTerrainCode = 8.0;
+const float kShadowLevels = 12.0;
+const float kAmbientLevels = 7.0;
+const float kNearestDepth = 4.0;
+const float kDepthLevelsPerOctave = 2.6;
+const float kDepthLevels = 20.0;
+const float kLightRange = 8.0;  // the light channel holds sqrt(light / kLightRange)
+
+float DepthLevel(float viewDepth)
+{
+	return log2(max(viewDepth, kNearestDepth) * (1.0 / kNearestDepth)) * kDepthLevelsPerOctave;
+}
