@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "app/controls.h"
 #include "app/update_thread.h"
 #include "demo/procedural/random_generator.h"
 #include "demo/scene/plane_triangle.h"
@@ -36,6 +37,7 @@ void Init() {
   RenderState::InitTextureUnits();
   Init2DHelpers();
   Input::RegisterHandlers();
+  Controls::BindEscapeToClose();
   StartUpdateThread(nullptr);
 }
 

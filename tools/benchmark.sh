@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs one of the two frame-time benchmarks from the repository
-# root. Without an X display it runs in a private Xvfb (1920x1080, Mesa's
-# software rasterizer).
+# root. Without an X display it runs in a private Xvfb (Mesa's software
+# rasterizer), with the window at its 1920x1080.
 #
 #   tools/benchmark.sh [FRAMES_PER_VIEW [ROUNDS]]
 #     The frame benchmark: the program's start-up and frame loop at its

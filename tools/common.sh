@@ -58,7 +58,8 @@ build_preset() {
 }
 
 # A private Xvfb. start_xvfb sets XVFB_DISPLAY (":N") once the server accepts
-# clients; stop_xvfb ends it.
+# clients; stop_xvfb ends it. Its 2560x1440 screen holds the program's
+# 1920x1080 window and the larger sizes the window tests resize it to.
 XVFB_PID=""
 # shellcheck disable=SC2034  # read by the scripts that source this file
 XVFB_DISPLAY=""
@@ -69,7 +70,7 @@ start_xvfb() {
   log="$(mktemp)"
   # -displayfd picks a free display number and writes it once the server is
   # ready. GLX is on by default; Mesa renders with llvmpipe.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$number_file" >"$log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 2560x1440x24 -nolisten tcp -noreset 3>"$number_file" >"$log" 2>&1 &
   XVFB_PID=$!
   local tries=0
   while [[ "$(wc -l <"$number_file")" -eq 0 ]]; do

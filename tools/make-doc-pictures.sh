@@ -5,7 +5,7 @@
 # program's own frame loop runs with '+' or '-' held for exactly as many
 # frames as each time of day needs, so the pictures are the same on every
 # run but for the wind. Takes a few minutes on a software rasterizer.
-# Without an X display it runs in a private Xvfb (1920x1080).
+# Without an X display it runs in a private Xvfb.
 set -euo pipefail
 # shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "demo/procedural/cloud_noise_texture.h"
@@ -52,6 +53,8 @@ constexpr float kBoxWidthPerFarPlane = 2.2f;
 
 }  // namespace
 
+int CloudBufferSize(int windowSize) { return std::max(1, windowSize / 4); }
+
 float WrapWindOffset(float v) {
   if (v < 0.0f) v = v + 1.0f;
   if (v > 1.0f) v = v - 1.0f;
@@ -83,14 +86,11 @@ CloudLayer::CloudLayer() {
   if (Usable(skyProgram)) {
     AssignSamplerUnits(*skyProgram, "u_Scene", "u_Depth");
     skyProgram->GetUniformLocations(3, "u_vCloudRes", "u_vColorCloudBright", "u_vColorCloudDark");
-    skyProgram->SetUniform2f(kCloudResolution, static_cast<float>(windowMetrics.windowWidth / 4),
-                             static_cast<float>(windowMetrics.windowHeight / 4));
   }
+  SetCloudResolution(windowMetrics.windowWidth, windowMetrics.windowHeight);
 
   noiseTexture = BuildCloudNoiseVolume();
-  cloudTarget = MakeUniqueOrNull<RenderBuffer>(windowMetrics.windowWidth / 4, windowMetrics.windowHeight / 4,
-                                             Graphic::Material::kFormatRgbUnsignedNormalised,
-                                             Graphic::Material::kComponent8Bit);
+  MakeCloudTarget(windowMetrics.windowWidth, windowMetrics.windowHeight);
 
   const CloudAppearance appearance = CloudAppearanceAt(kInitialTimeOfDay);
   parameterY = appearance.parameterY;
@@ -126,6 +126,25 @@ void CloudLayer::CentreBoxOn(const Vec3& position, float farPlane) {
   half = boxSize.z * 0.5f;
   boxMin.z = position.z - half;
   boxMax.z = half + position.z;
+}
+
+void CloudLayer::MatchWindowSize(int windowWidth, int windowHeight) {
+  cloudTarget.reset();  // its memory is free before the new buffer is made
+  MakeCloudTarget(windowWidth, windowHeight);
+  SetCloudResolution(windowWidth, windowHeight);
+}
+
+void CloudLayer::MakeCloudTarget(int windowWidth, int windowHeight) {
+  cloudTarget = MakeUniqueOrNull<RenderBuffer>(CloudBufferSize(windowWidth), CloudBufferSize(windowHeight),
+                                               Graphic::Material::kFormatRgbUnsignedNormalised,
+                                               Graphic::Material::kComponent8Bit);
+}
+
+void CloudLayer::SetCloudResolution(int windowWidth, int windowHeight) {
+  if (!Usable(skyProgram)) return;
+  RenderState::UseShader(skyProgram.get());
+  skyProgram->SetUniform2f(kCloudResolution, static_cast<float>(CloudBufferSize(windowWidth)),
+                           static_cast<float>(CloudBufferSize(windowHeight)));
 }
 
 void CloudLayer::AdvanceWind() {

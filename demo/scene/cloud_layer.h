@@ -29,9 +29,13 @@ class CloudLayer {
   // Keeps a camera at `position` over the middle of the box, which is
   // 2.2 x farPlane wide; its height range stays.
   void CentreBoxOn(const Vec3& position, float farPlane);
+  // Re-makes the cloud buffer for a window of this size and tells the sky
+  // pass its new size. A failed allocation is reported and leaves the layer
+  // without its buffer, as at construction: the cloud pass is then skipped.
+  void MatchWindowSize(int windowWidth, int windowHeight);
 
   std::unique_ptr<Graphic::Material::Texture> noiseTexture;  // null after a failed upload
-  std::unique_ptr<RenderBuffer> cloudTarget;                 // quarter window size, RGB8
+  std::unique_ptr<RenderBuffer> cloudTarget;                 // quarter window size, RGB8 (CloudBufferSize)
   std::unique_ptr<Shader> cloudProgram;                      // null when it could not be built
   std::unique_ptr<Shader> skyProgram;                        // null when it could not be built
   float parameterX = 4.6f;
@@ -46,6 +50,8 @@ class CloudLayer {
   Vec3 boxSize;
 
  private:
+  void MakeCloudTarget(int windowWidth, int windowHeight);
+  void SetCloudResolution(int windowWidth, int windowHeight);
   void AdvanceWind();
   void RenderClouds(const Graphic::Material::Texture* sceneDepth);
   void RenderSky(const Graphic::Material::Texture* sceneColour);
@@ -54,6 +60,11 @@ class CloudLayer {
 // The plane through the point 4 x nearPlane ahead of the camera, facing it:
 // (n.x, n.y, n.z, w) with n . X + w = 0.
 Vec4 CloudPlaneInFrontOf(const Vec3& position, const Vec3& direction, float nearPlane);
+
+// The cloud buffer's width or height for a window's: a quarter, rounded
+// down, and at least one pixel, so that a window squeezed to a few pixels
+// does not get an empty buffer.
+int CloudBufferSize(int windowSize);
 
 // Brings a wind offset component back into [0, 1] with at most one added or
 // subtracted 1: a step of more than 1 stays outside for a frame.

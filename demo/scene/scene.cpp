@@ -33,6 +33,9 @@ struct Scene {
   std::unique_ptr<CloudLayer> cloudLayer;
   std::unique_ptr<RenderBuffer> depthTarget;   // full window, GL_DEPTH_COMPONENT32F
   std::unique_ptr<RenderBuffer> colourTarget;  // full window, GL_RGBA8: lit land, direct light's share
+  // The window size the two targets and the cloud buffer were made for.
+  int targetWidth = 0;
+  int targetHeight = 0;
   float timeOfDay = kInitialTimeOfDay;
 };
 
@@ -41,6 +44,32 @@ Scene scene;
 // GLSL that the scene's shaders share, inserted where they say "#header shared".
 constexpr const char* kSharedShaderDirective = "#header shared";
 constexpr const char* kSharedShaderFile = "shader/shared.glsl";
+
+// The old targets go first, so that their memory is free for the new ones.
+void MakeTerrainTargets(int width, int height) {
+  using namespace Graphic::Material;
+  scene.depthTarget.reset();
+  scene.colourTarget.reset();
+  scene.depthTarget = MakeUniqueOrNull<RenderBuffer>(width, height, kFormatDepthFloat, kComponent32Bit);
+  scene.colourTarget = MakeUniqueOrNull<RenderBuffer>(width, height, kFormatRgbaUnsignedNormalised, kComponent8Bit);
+  scene.targetWidth = width;
+  scene.targetHeight = height;
+}
+
+// The passes address their targets by window pixel, so the targets follow
+// the window's client area: they are made again in the first frame after its
+// size changed, and only then. A minimised window reports a size of 0 and
+// keeps them. A failed re-creation is reported once, by the allocation or
+// the texture upload, and the passes that need the target are skipped until
+// the next change of size.
+void FollowWindowSize() {
+  const int width = windowMetrics.windowWidth;
+  const int height = windowMetrics.windowHeight;
+  if (width <= 0 || height <= 0) return;
+  if (width == scene.targetWidth && height == scene.targetHeight) return;
+  MakeTerrainTargets(width, height);
+  if (scene.cloudLayer != nullptr) scene.cloudLayer->MatchWindowSize(width, height);
+}
 
 // Both targets or neither: a depth target already in use is finished again
 // when the colour target cannot be used. A target whose object could not be
@@ -107,17 +136,13 @@ void SceneSetUp(void (*startEngine)()) {
   }
   scene.terrainMesh = BuildTerrain();
   scene.cloudLayer = MakeUniqueOrNull<CloudLayer>();
-  using namespace Graphic::Material;
-  const int width = windowMetrics.windowWidth;
-  const int height = windowMetrics.windowHeight;
-  scene.depthTarget = MakeUniqueOrNull<RenderBuffer>(width, height, kFormatDepthFloat, kComponent32Bit);
-  scene.colourTarget =
-      MakeUniqueOrNull<RenderBuffer>(width, height, kFormatRgbaUnsignedNormalised, kComponent8Bit);
+  MakeTerrainTargets(windowMetrics.windowWidth, windowMetrics.windowHeight);
   WriteLightOfTimeOfDay();
 }
 
 void SceneFrame() {
   ReportFramePhase(FramePhase::Begin);
+  FollowWindowSize();
   // An object whose allocation failed at set-up (reported then) is null: the
   // steps that need it are skipped and the frame goes on without them.
   CloudLayer* clouds = scene.cloudLayer.get();

@@ -66,4 +66,10 @@ void Init(Engine::Callback cleanup, Engine::Callback display, Engine::Callback c
   Engine::context.cleanupCallback = cleanup;
 }
 
+void Close() {
+  // freeglut terminates the process when called before glutInit or after
+  // its main loop has shut it down; a window already destroyed is ignored.
+  if (windowMetrics.windowId > 0 && glutGet(GLUT_INIT_STATE)) glutDestroyWindow(windowMetrics.windowId);
+}
+
 }  // namespace Qel::Window

@@ -12,4 +12,9 @@ namespace Qel::Window {
 // from now on leaves the main loop. Failures are logged and start-up carries on.
 void Init(Engine::Callback cleanup, Engine::Callback display, Engine::Callback close);
 
+// Closes the window the way its close button does: freeglut calls the close
+// callback with the context current, destroys the window, and the main loop
+// returns once it has no window left. Does nothing without a window.
+void Close();
+
 }  // namespace Qel::Window

@@ -103,6 +103,8 @@ bool RunningProgram::Resize(int width, int height) {
   return window != 0 && session.ResizeWindow(window, width, height);
 }
 
+bool RunningProgram::SetMapped(bool mapped) { return window != 0 && session.SetMapped(window, mapped); }
+
 ExitStatus RunningProgram::Close() {
   if (closed) return exitStatus;
   closed = true;

@@ -61,6 +61,8 @@ class RunningProgram {
   // Clicks an X pointer button in the middle of the window.
   bool ClickButton(unsigned int button);
   bool Resize(int width, int height);
+  // Unmaps (minimises) or maps (restores) the window.
+  bool SetMapped(bool mapped);
 
   // Sends the close request and waits for the process to end (it is killed
   // past a timeout). Both output streams are complete afterwards.

@@ -1,9 +1,11 @@
 // Runs the real program in the X server named by DISPLAY, closes its window
-// the way a window manager does and checks how it started and ended.
+// the way a window manager does, or with Esc, and checks how it started and
+// ended.
 
 #include "tests/support/child_process.h"
 #include "tools/x11_control/x11_driver.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,16 +40,29 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// How the user closes the window.
+enum class CloseBy { CloseButton, EscapeKey };
+
 struct Launch {
   const char* name;
   std::vector<std::string> arguments;
+  CloseBy closeBy = CloseBy::CloseButton;
 };
 
 void PrintTo(const Launch& launch, std::ostream* stream) { *stream << launch.name; }
 
-// Each case starts the program from the repository root, waits for its
-// window, lets it run for a moment and sends it the close request.
-class StartupShutdownTest : public testing::TestWithParam<Launch> {
+// The lines after the controls line: what the frames and the shutdown print.
+std::vector<std::string> LinesAfterStartUp(const std::string& text) {
+  const std::vector<std::string> lines = SplitLines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (StartsWith(lines[i], "Info: Controls: ")) return {lines.begin() + static_cast<long>(i) + 1, lines.end()};
+  }
+  return {};
+}
+
+// Starts the program from the repository root, waits for its window, lets it
+// run for a moment and closes the window.
+class StartupShutdownRun : public testing::Test {
  protected:
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
@@ -58,7 +73,7 @@ class StartupShutdownTest : public testing::TestWithParam<Launch> {
     ASSERT_TRUE(session->IsOpen()) << "cannot open the X display " << display;
   }
 
-  void RunUntilClosed(const std::vector<std::string>& arguments) {
+  void RunUntilClosed(const std::vector<std::string>& arguments, CloseBy closeBy) {
     ChildProcess program(VAPORVALE_BINARY, arguments, VAPORVALE_SOURCE_DIR);
     ASSERT_TRUE(program.Started()) << "could not start " << VAPORVALE_BINARY;
 
@@ -67,11 +82,16 @@ class StartupShutdownTest : public testing::TestWithParam<Launch> {
     if (windowOpened) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kRunMs));
       stillRunningBeforeClose = program.IsRunning();
-      closeDelivered = stillRunningBeforeClose && session->SendCloseRequest(window);
+      closeDelivered = stillRunningBeforeClose && Close(window, closeBy);
     }
     exitStatus = program.WaitForExit(closeDelivered ? kExitTimeoutMs : 0);
     stdoutText = program.Output(Stream::StdOut);
     stderrText = program.Output(Stream::StdErr);
+  }
+
+  bool Close(WindowId window, CloseBy closeBy) {
+    if (closeBy == CloseBy::CloseButton) return session->SendCloseRequest(window);
+    return session->Focus(window) && session->TapKey(XK_Escape, 50);
   }
 
   // Gives up early when the program ends without opening its window.
@@ -98,14 +118,16 @@ class StartupShutdownTest : public testing::TestWithParam<Launch> {
   std::string stderrText;
 };
 
+class StartupShutdownTest : public StartupShutdownRun, public testing::WithParamInterface<Launch> {};
+
 TEST_P(StartupShutdownTest, RunsUntilClosedAndExitsCleanly) {
-  RunUntilClosed(GetParam().arguments);
+  RunUntilClosed(GetParam().arguments, GetParam().closeBy);
 
   ASSERT_TRUE(windowOpened) << "no window titled \"Vaporvale\" appeared; the program "
                             << exitStatus.Describe() << Transcript();
   ASSERT_TRUE(stillRunningBeforeClose)
       << "ended before the window was closed: " << exitStatus.Describe() << Transcript();
-  ASSERT_TRUE(closeDelivered) << "the window does not accept WM_DELETE_WINDOW" << Transcript();
+  ASSERT_TRUE(closeDelivered) << "the window does not accept WM_DELETE_WINDOW, or Esc could not be sent" << Transcript();
   EXPECT_TRUE(exitStatus.IsCleanExit()) << exitStatus.Describe() << Transcript();
 
   const std::vector<std::string> out = SplitLines(stdoutText);
@@ -127,6 +149,7 @@ TEST_P(StartupShutdownTest, RunsUntilClosedAndExitsCleanly) {
       "Info: Map creation time: ",
       "Info: Normal computation time: ",
       "Info: [Texture::Load] Successfully loaded raw texture: Cloud Noise",
+      "Info: Controls: ",
   };
   size_t next = 0;
   for (const char* milestone : milestones) {
@@ -149,10 +172,27 @@ INSTANTIATE_TEST_SUITE_P(Launches, StartupShutdownTest,
                          testing::Values(Launch{"NoArguments", {}},
                                          Launch{"IgnoresArguments",
                                                 {"--help", "-display", "bogus", "-geometry",
-                                                 "10x10", "-sync"}}),
+                                                 "10x10", "-sync"}},
+                                         Launch{"ClosedWithEsc", {}, CloseBy::EscapeKey}),
                          [](const testing::TestParamInfo<Launch>& launch) {
                            return std::string(launch.param.name);
                          });
+
+// Esc takes the close button's way out: the same lines after start-up (the
+// shutdown's), nothing on standard error, status 0.
+TEST_F(StartupShutdownRun, EscEndsWithTheLinesOfTheCloseButton) {
+  RunUntilClosed({}, CloseBy::CloseButton);
+  ASSERT_TRUE(closeDelivered) << Transcript();
+  ASSERT_TRUE(exitStatus.IsCleanExit()) << exitStatus.Describe() << Transcript();
+  const std::vector<std::string> closedByButton = LinesAfterStartUp(stdoutText);
+  ASSERT_FALSE(closedByButton.empty()) << "no shutdown lines after the controls line" << Transcript();
+
+  RunUntilClosed({}, CloseBy::EscapeKey);
+  ASSERT_TRUE(closeDelivered) << Transcript();
+  EXPECT_TRUE(exitStatus.IsCleanExit()) << exitStatus.Describe() << Transcript();
+  EXPECT_EQ(LinesAfterStartUp(stdoutText), closedByButton) << Transcript();
+  EXPECT_EQ(stderrText, "");
+}
 
 }  // namespace
 }  // namespace Qel::Test

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Keys the tables hold but nothing reads.
         EventCase{"UnboundKeys",
                   [](RunningProgram& program) {
-                    return TapEach(program, {XK_Escape, XK_F1, XK_F12, XK_Delete, XK_Tab, XK_Shift_L,
+                    return TapEach(program, {XK_F1, XK_F12, XK_Delete, XK_Tab, XK_Shift_L,
                                              XK_Control_L, XK_Alt_L, XK_Page_Down, XK_Num_Lock});
                   }},
         // X buttons 4 to 9 (the wheel, the side buttons) reach the program as

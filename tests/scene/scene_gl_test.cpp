@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
-
 
 constexpr int kColour = Graphic::Material::kFormatRgbUnsignedNormalised;
 
@@ -217,6 +217,105 @@ TEST_F(SceneGLTest, TerrainPassWithoutOneOfItsTargetsIsSkipped) {
 
     TearDown();
   }
+}
+
+// The sizes of the textures a frame made (glTexImage2D's width and height).
+std::vector<std::vector<double>> TextureSizesMade(const GLCallLog& log) {
+  std::vector<std::vector<double>> sizes;
+  for (const GLCall& call : log.Named("glTexImage2D")) sizes.push_back({call.args[3], call.args[4]});
+  return sizes;
+}
+
+// The targets and the cloud buffer follow the window: made again in the
+// first frame after a change of size, at the new size, and never otherwise.
+// The frame after that makes the same calls as one before the change.
+TEST_F(SceneGLTest, TargetsFollowTheWindowSizeFromTheFirstFrameAfterAChange) {
+  windowMetrics.windowWidth = 320;
+  windowMetrics.windowHeight = 240;
+  CaptureStdout();
+  SceneSetUp(StartEngineParts);
+  SceneFrame();  // makes the plane triangle
+  GetCapturedStdout();
+  std::vector<std::string> steadyFrame;
+  {
+    GLCallLog log;
+    SceneFrame();
+    steadyFrame = log.Names();
+  }
+  ASSERT_EQ(std::count(steadyFrame.begin(), steadyFrame.end(), "glTexImage2D"), 0);
+
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    // Sizes made by the first frame: depth target, colour target, cloud buffer; none when nothing changes.
+    std::vector<std::vector<double>> made;
+  };
+  const Case cases[] = {
+      {"larger", 640, 360, {{640, 360}, {640, 360}, {160, 90}}},
+      {"minimised: height 0 keeps the targets", 640, 0, {}},
+      {"restored to the size before", 640, 360, {}},
+      {"narrower than four pixels: the cloud buffer keeps one", 3, 2, {{3, 2}, {3, 2}, {1, 1}}},
+      {"back to the set-up size", 320, 240, {{320, 240}, {320, 240}, {80, 60}}},
+  };
+  for (const Case& c : cases) {
+    windowMetrics.windowWidth = c.width;
+    windowMetrics.windowHeight = c.height;
+    {
+      GLCallLog log;
+      CaptureStderr();
+      SceneFrame();
+      EXPECT_EQ(GetCapturedStderr(), "") << c.name;
+      EXPECT_EQ(TextureSizesMade(log), c.made) << c.name;
+      if (!c.made.empty()) {
+        ASSERT_EQ(log.Count("glUniform2f"), 1) << c.name << ": u_vCloudRes";
+        EXPECT_EQ(log.Named("glUniform2f")[0].args[1], c.made[2][0]) << c.name;
+        EXPECT_EQ(log.Named("glUniform2f")[0].args[2], c.made[2][1]) << c.name;
+      }
+    }
+    GLCallLog log;
+    SceneFrame();
+    EXPECT_EQ(log.Names(), steadyFrame) << c.name;
+    EXPECT_EQ(RenderBuffer::Shared().drawBufferCount, 0) << c.name;
+    if (c.height == 0) continue;
+    // The terrain pass covers the new window, the cloud pass a quarter of it.
+    const std::vector<GLCall> viewports = log.Named("glViewport");
+    ASSERT_FALSE(viewports.empty()) << c.name;
+    EXPECT_EQ(viewports.front().args, (std::vector<double>{0, 0, double(c.width), double(c.height)})) << c.name;
+  }
+}
+
+// A target that cannot be made again is reported once, by its allocation,
+// and the frame goes on without the pass that needs it, as at set-up.
+TEST_F(SceneGLTest, TargetThatCannotBeMadeAgainSkipsItsPass) {
+  windowMetrics.windowWidth = 320;
+  windowMetrics.windowHeight = 240;
+  CaptureStdout();
+  SceneSetUp(StartEngineParts);
+  SceneFrame();
+  GetCapturedStdout();
+
+  windowMetrics.windowWidth = 640;
+  windowMetrics.windowHeight = 360;
+  FailNothrowNew(sizeof(RenderBuffer));  // the depth target, the first made again
+  GLCallLog log;
+  CaptureStderr();
+  SceneFrame();
+  const std::string errors = GetCapturedStderr();
+  if (CancelPendingNothrowNewFailure()) GTEST_SKIP() << "the allocator is replaced: no failure can be injected";
+  EXPECT_EQ(errors, "Error: Out of Memory. Could not allocate " + std::to_string(sizeof(RenderBuffer)) + " byte.\n");
+  EXPECT_EQ(log.Count("glDrawElements"), 0);
+  for (const GLCall& clear : log.Named("glClear")) {
+    EXPECT_NE(clear.args, std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}) << "the terrain pass ran";
+  }
+  EXPECT_EQ(log.Count("glDrawArrays"), 2) << "the cloud and sky passes go on";
+  EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), 0);
+
+  log.Clear();
+  CaptureStderr();
+  SceneFrame();
+  EXPECT_EQ(GetCapturedStderr(), "") << "reported once";
+  EXPECT_EQ(log.Count("glTexImage2D"), 0) << "not made again while the size stays";
 }
 
 // The Lightening block is the only one of its size, so its uploads can be

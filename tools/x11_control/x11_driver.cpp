@@ -216,6 +216,16 @@ bool XSession::ResizeWindow(WindowId window, int width, int height) {
   return SyncWithoutErrors(display);
 }
 
+bool XSession::SetMapped(WindowId window, bool mapped) {
+  if (display == nullptr) return false;
+  if (mapped) {
+    XMapWindow(display, window);
+  } else {
+    XUnmapWindow(display, window);
+  }
+  return SyncWithoutErrors(display);
+}
+
 bool XSession::ClickButton(WindowId window, unsigned int button) {
   if (display == nullptr) return false;
   XWindowAttributes attributes;

@@ -64,6 +64,9 @@ class XSession {
   bool TapKey(KeySymbol key, int holdMs);
 
   bool ResizeWindow(WindowId window, int width, int height);
+  // Unmaps the window, as a window manager does when it is minimised, or
+  // maps it again, as when it is restored.
+  bool SetMapped(WindowId window, bool mapped);
 
   // Moves the pointer to the middle of the window and clicks an X pointer
   // button there (1 left, 2 middle, 3 right, 4 and 5 the wheel, up to 9).
