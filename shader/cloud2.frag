@@ -6,19 +6,20 @@
 // of the window's resolution, in two phases: a cheap search with the base
 // noise alone for the first cloud along the ray, refined to where the cloud
 // begins, then the lit march from there in steps sized to the distance. The
-// target has no alpha, so the three channels carry what the sky pass needs
-// to colour and compose the clouds:
+// four channels carry what the sky pass needs to colour and compose the
+// clouds (the pass draws without blending, so alpha is data):
 //   red:   opacity, 1 - transmittance along the ray, less the share that the
 //          air in front of the clouds hides (the aerial perspective)
 //   green: sqrt(light / kLightRange), the light of the key light scattered
 //          toward the eye, premultiplied by opacity; the square root and a
 //          dither keep dark bases from banding in eight bits
-//   blue:  where the ray met the terrain, (kTerrainCode + kShadowLevels *
+//   blue:  where the ray met the ground, (kTerrainCode + kShadowLevels *
 //          depth level + shadow level) / 255 (see DepthLevel), the shadow
 //          level being the share of the key light that the clouds and the
 //          terrain let through to that ground point, in elevenths (0 ... 11);
-//          where it reached the sky, the share of sky light on the clouds,
-//          which grows with height in them, in sevenths (0 ... 7)
+//          0 where it reached the sky
+//   alpha: the share of sky light on the clouds, which grows with height in
+//          them
 // Each texel marches along the ray through the centre of the full-size depth
 // texel (4x + 2, 4y + 2), so that the sky pass can match depths, and starts
 // its steps at one of four phases in a 2 x 2 pattern that the sky pass's
@@ -353,13 +354,10 @@ void main(void)
 	int stepsOnGround = ground ? 1 : 0;
 	float shadow = ShadowOnGround(groundPoint, phase, kShadowSteps * stepsOnGround)
 		* TerrainShadow(groundPoint, viewDepth, phase, kTerrainShadowSteps * stepsOnGround);
-	float code;
-	if (ground) {
-		float level = clamp(floor(DepthLevel(viewDepth) + 0.5), 0.0, kDepthLevels - 1.0);
-		code = kTerrainCode + level * kShadowLevels + clamp(floor(shadow * (kShadowLevels - 1.0) + phase), 0.0, kShadowLevels - 1.0);
-	} else {
-		code = clamp(floor(ambient / max(opacity, 1e-4) * kAmbientLevels + phase), 0.0, kAmbientLevels);
-	}
+	float level = clamp(floor(DepthLevel(viewDepth) + 0.5), 0.0, kDepthLevels - 1.0);
+	float shadowLevel = clamp(floor(shadow * (kShadowLevels - 1.0) + phase), 0.0, kShadowLevels - 1.0);
+	float code = ground ? kTerrainCode + level * kShadowLevels + shadowLevel : 0.0;
+	float ambientShare = ambient / max(opacity, 1e-4);
 	// The air in front of the clouds fades them into the sky's colour, the
 	// same as making them more transparent.
 	float clear = opacity > 0.0 ? Mean(AirTransmittance(ray, distanceSum / opacity)) : 1.0;
@@ -367,5 +365,5 @@ void main(void)
 	light *= clear;
 	// The phase pattern dithers the eight-bit light code, and the sky pass's
 	// tent filter averages the dither out.
-	fs_out_Color = vec4(opacity, sqrt(light / kLightRange) + (phase - 0.375) / 255.0, code / 255.0, 1.0);
+	fs_out_Color = vec4(opacity, sqrt(light / kLightRange) + (phase - 0.375) / 255.0, code / 255.0, ambientShare);
 }

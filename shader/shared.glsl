@@ -101,6 +101,7 @@ vec3 SunTransmitted() { return L[1].vPosition; }     // sunlight's share that re
 vec3 Twilight() { return L[1].vDirection; }
 vec3 AirLowAway() { return L[1].vExtra; }            // the low air away from the sun
 vec3 CloudAmbient() { return L[2].vAmbiente; }       // sky light on the clouds' shaded side
+vec3 HorizonOpacity() { return L[2].vDiffuse; }      // 1 - transmittance of the air at the horizon
 
 // [SECTION] Noise
 // A value in [0, 1) per lattice cell from a few float operations: integer
@@ -140,6 +141,7 @@ const float kMie = 0.012;
 const vec3 kExtinction = kRayleigh + kMie;
 const float kViewPath = 2.0;  // air along a view ray, relative to the sun's
 const float kMieForward = 0.76;
+const vec3 kNightGlow = vec3(0.0015, 0.0025, 0.006);
 
 // The low air in front of the land and the clouds: extinction per unit
 // length at the land's base, per channel (blue scattered most), thinning
@@ -164,20 +166,37 @@ float MiePhase(float cosTheta)
 	return 1.5 * (1.0 - g * g) / (2.0 + g * g) * (1.0 + cosTheta * cosTheta) * r * r * r;
 }
 
+// Scattering toward the eye at cos(angle to the sun) = mu, per unit of
+// optical depth.
+vec3 Scattering(float mu)
+{
+	return (kRayleigh * (0.75 * (1.0 + mu * mu)) + kMie * MiePhase(mu)) / kExtinction;
+}
+
+// The low air's colour: warmer toward the sun.
+vec3 LowAir(float mu)
+{
+	return mix(AirLowAway(), AirLow(), 0.5 + 0.5 * mu);
+}
+
 // Light scattered toward the eye along a ray that leaves the air, with the
-// sunlight that reaches the air dimmed and reddened by its own path. Rays
-// below the horizon see the horizon's colour: it is also the colour of the
-// air in front of the land.
+// sunlight that reaches the air dimmed and reddened by its own path; blue
+// twilight, and a night sky that is dark but not black.
 vec3 SkyRadiance(vec3 ray)
 {
 	float y = max(ray.y, 0.0);
 	float mu = dot(ray, SunDirection());
 	vec3 depth = kExtinction * (AirMass(y) * kViewPath);
-	vec3 scattering = (kRayleigh * (0.75 * (1.0 + mu * mu)) + kMie * MiePhase(mu)) / kExtinction;
-	vec3 low = mix(AirLowAway(), AirLow(), 0.5 + 0.5 * mu);
-	vec3 sky = mix(low, AirHigh(), sqrt(y)) * scattering * (1.0 - exp(-depth));
-	// Blue twilight, and a night sky that is dark but not black.
-	return sky + Twilight() + vec3(0.0015, 0.0025, 0.006) * (1.4 - y);
+	vec3 sky = mix(LowAir(mu), AirHigh(), sqrt(y)) * Scattering(mu) * (1.0 - exp(-depth));
+	return sky + Twilight() + kNightGlow * (1.4 - y);
+}
+
+// The same for rays at and below the horizon, from the horizon's opacity
+// that the scene works out once: the colour of the air in front of the land.
+vec3 HorizonRadiance(vec3 ray)
+{
+	float mu = dot(ray, SunDirection());
+	return LowAir(mu) * Scattering(mu) * HorizonOpacity() + Twilight() + kNightGlow * 1.4;
 }
 
 // The aerial perspective: the share of each channel that crosses `distance`
@@ -224,14 +243,13 @@ vec3 IndirectLight(vec3 albedo, vec3 normal, float height, float detail)
 }
 
 // [SECTION] The cloud pass's codes
-// Blue channel of the cloud target: for terrain texels
+// Blue channel of the cloud target: for texels that see the ground
 // kTerrainCode + kShadowLevels * depth level + shadow level, the depth level
 // being kDepthLevelsPerOctave * log2(view depth / kNearestDepth) rounded
-// (0 ... kDepthLevels - 1, up to about 640 units); below kTerrainCode the
-// ambient light of the clouds in front of the sky, in kAmbientLevels.
+// (0 ... kDepthLevels - 1, up to about 640 units); 0 for texels that see the
+// sky.
 const float kTerrainCode = 8.0;
 const float kShadowLevels = 12.0;
-const float kAmbientLevels = 7.0;
 const float kNearestDepth = 4.0;
 const float kDepthLevelsPerOctave = 2.6;
 const float kDepthLevels = 20.0;

@@ -57,26 +57,25 @@ Clouds UpsampleClouds(float level)
 	ivec2 centre = clamp(ivec2(nearest), ivec2(1), ivec2(u_vCloudRes) - 2);
 	vec4 sum = vec4(0.0);  // opacity, light, ambient, weight
 	vec2 shadow = vec2(0.0);  // shadow, weight
-	vec3 texels[9];
-	texels[0] = texelFetchOffset(u_Cloud, centre, 0, ivec2(-1, -1)).rgb;
-	texels[1] = texelFetchOffset(u_Cloud, centre, 0, ivec2(0, -1)).rgb;
-	texels[2] = texelFetchOffset(u_Cloud, centre, 0, ivec2(1, -1)).rgb;
-	texels[3] = texelFetchOffset(u_Cloud, centre, 0, ivec2(-1, 0)).rgb;
-	texels[4] = texelFetch(u_Cloud, centre, 0).rgb;
-	texels[5] = texelFetchOffset(u_Cloud, centre, 0, ivec2(1, 0)).rgb;
-	texels[6] = texelFetchOffset(u_Cloud, centre, 0, ivec2(-1, 1)).rgb;
-	texels[7] = texelFetchOffset(u_Cloud, centre, 0, ivec2(0, 1)).rgb;
-	texels[8] = texelFetchOffset(u_Cloud, centre, 0, ivec2(1, 1)).rgb;
+	vec4 texels[9];
+	texels[0] = texelFetchOffset(u_Cloud, centre, 0, ivec2(-1, -1));
+	texels[1] = texelFetchOffset(u_Cloud, centre, 0, ivec2(0, -1));
+	texels[2] = texelFetchOffset(u_Cloud, centre, 0, ivec2(1, -1));
+	texels[3] = texelFetchOffset(u_Cloud, centre, 0, ivec2(-1, 0));
+	texels[4] = texelFetch(u_Cloud, centre, 0);
+	texels[5] = texelFetchOffset(u_Cloud, centre, 0, ivec2(1, 0));
+	texels[6] = texelFetchOffset(u_Cloud, centre, 0, ivec2(-1, 1));
+	texels[7] = texelFetchOffset(u_Cloud, centre, 0, ivec2(0, 1));
+	texels[8] = texelFetchOffset(u_Cloud, centre, 0, ivec2(1, 1));
 	for (int i = 0; i < 9; ++i) {
-		vec3 texel = texels[i];
-		// Terrain codes give depth levels 0 ... 19, sky codes level -1.
+		vec4 texel = texels[i];
+		// Ground codes give depth levels 0 ... kDepthLevels - 1, sky texels level -1.
 		float coded = texel.b * 255.0 - kTerrainCode;
 		float texelLevel = floor(coded * (1.0 / kShadowLevels) + 0.5 / kShadowLevels);
 		bool terrain = texelLevel >= 0.0;
 		float likeness = clamp(2.5 - 0.5 * abs((terrain ? texelLevel : kNoLevel) - level), 0.0, 1.0);
 		float weight = tentX[i % 3] * tentY[i / 3] * likeness + 1e-6;
-		float ambient = terrain ? 0.7 : (coded + kTerrainCode) * (1.0 / kAmbientLevels);
-		sum += weight * vec4(texel.r, texel.g * texel.g, texel.r * ambient, 1.0);
+		sum += weight * vec4(texel.r, texel.g * texel.g, texel.r * texel.a, 1.0);
 		shadow += terrain ? weight * vec2(coded - texelLevel * kShadowLevels, 1.0) : vec2(0.0);
 	}
 	sum.xyz /= sum.w;
@@ -134,15 +133,21 @@ void main(void)
 	bool ground = onMesh || planeDistance < kNoGround;
 
 	Clouds clouds = UpsampleClouds(ground ? DepthLevel(groundDepth) : kNoLevel);
-	vec3 colour = SkyRadiance(ray);
-	if (onMesh) {
+	// Each path runs as a loop of zero or one turn: the rasterizer leaves a
+	// loop as soon as no pixel of a block needs it, where it would pay for
+	// every side of a branch in every pixel.
+	int landPixel = onMesh ? 1 : 0;
+	int groundBeyondPixel = !onMesh && ground ? 1 : 0;
+	int skyPixel = ground ? 0 : 1;
+	vec3 colour = vec3(0.0);
+	for (int i = 0; i < landPixel; ++i) {
 		vec4 land = texelFetch(u_Scene, pixel, 0);
 		colour = DecodeSceneColour(land.rgb) * (1.0 - land.a * (1.0 - clouds.shadow));
-	} else if (ground) {
-		colour = GroundBeyondTheMesh(ray, planeDistance, colour, clouds.shadow);
-	} else {
-		colour += SunAndStars(ray);
 	}
+	for (int i = 0; i < groundBeyondPixel; ++i)
+		colour = GroundBeyondTheMesh(ray, planeDistance, HorizonRadiance(ray), clouds.shadow);
+	for (int i = 0; i < skyPixel; ++i)
+		colour = SkyRadiance(ray) + SunAndStars(ray);
 	colour = colour * (1.0 - clouds.opacity) + clouds.colour;
 
 	// A static dither hides the steps of the eight-bit gradients.

@@ -50,15 +50,24 @@ void main(void)
 	vec3 toSurface = vs_WorldPos - vCameraPos;
 	float distance = length(toSurface);
 	vec3 ray = toSurface / distance;
+	vec3 albedo = TerrainAlbedo(vs_MeshHeight, n, detail);
+	float relief = 1.0;
+	// The rim takes on the look of the ground beyond, in a loop of zero or one
+	// turn that blocks of pixels away from the rim leave at once (a branch
+	// would cost every pixel).
 	float rim = RimShare(vs_WorldPos.xz);
-	vec4 land = DistantLand(vs_WorldPos.xz, distance);
-	vec3 albedo = mix(TerrainAlbedo(vs_MeshHeight, n, detail), land.rgb, rim);
-	n = normalize(mix(n, vec3(0.0, 1.0, 0.0), rim));
-	detail = mix(detail, 0.5, rim);
+	int rimPixel = rim > 0.0 ? 1 : 0;
+	for (int i = 0; i < rimPixel; ++i) {
+		vec4 land = DistantLand(vs_WorldPos.xz, distance);
+		albedo = mix(albedo, land.rgb, rim);
+		relief = mix(1.0, land.w, rim);
+		n = normalize(mix(n, vec3(0.0, 1.0, 0.0), rim));
+		detail = mix(detail, 0.5, rim);
+	}
 
 	vec3 through = AirTransmittance(ray, distance);
-	vec3 direct = DirectLight(albedo, n, mix(1.0, land.w, rim)) * through;
-	vec3 indirect = IndirectLight(albedo, n, vs_MeshHeight, detail) * through + SkyRadiance(ray) * (1.0 - through);
+	vec3 direct = DirectLight(albedo, n, relief) * through;
+	vec3 indirect = IndirectLight(albedo, n, vs_MeshHeight, detail) * through + HorizonRadiance(ray) * (1.0 - through);
 	vec3 colour = direct + indirect;
 	float directShare = dot(direct, vec3(0.3, 0.5, 0.2)) / max(dot(colour, vec3(0.3, 0.5, 0.2)), 1e-6);
 	// A static dither hides the steps of the eight-bit code in the dark land.

@@ -136,7 +136,7 @@ void CloudLayer::MatchWindowSize(int windowWidth, int windowHeight) {
 
 void CloudLayer::MakeCloudTarget(int windowWidth, int windowHeight) {
   cloudTarget = MakeUniqueOrNull<RenderBuffer>(CloudBufferSize(windowWidth), CloudBufferSize(windowHeight),
-                                               Graphic::Material::kFormatRgbUnsignedNormalised,
+                                               Graphic::Material::kFormatRgbaUnsignedNormalised,
                                                Graphic::Material::kComponent8Bit);
 }
 

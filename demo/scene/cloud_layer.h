@@ -35,7 +35,7 @@ class CloudLayer {
   void MatchWindowSize(int windowWidth, int windowHeight);
 
   std::unique_ptr<Graphic::Material::Texture> noiseTexture;  // null after a failed upload
-  std::unique_ptr<RenderBuffer> cloudTarget;                 // quarter window size, RGB8 (CloudBufferSize)
+  std::unique_ptr<RenderBuffer> cloudTarget;                 // quarter window size, RGBA8 (CloudBufferSize)
   std::unique_ptr<Shader> cloudProgram;                      // null when it could not be built
   std::unique_ptr<Shader> skyProgram;                        // null when it could not be built
   float parameterX = 4.6f;

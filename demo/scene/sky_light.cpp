@@ -15,11 +15,12 @@ constexpr float kSunIlluminance = 2.6f;
 constexpr float kAirLight = 1.3f;
 constexpr float kExposure = 1.0f;
 constexpr float kCloudKeyLight = 0.2f;  // the key light's share that clouds scatter
+constexpr float kViewPath = 2.0f;  // air along a view ray, relative to the sun's
 constexpr float kTwoPi = 6.28318530718f;
 
 constexpr int kKeyLight = 0;
 constexpr int kAirColours = 1;
-constexpr int kCloudLight = 2;
+constexpr int kMoreConstants = 2;
 constexpr int kDirectionalLight = 1;
 
 Vec3 Scale(const Vec3& v, float s) { return Vec3(v.x * s, v.y * s, v.z * s); }
@@ -67,8 +68,9 @@ SkyLight SkyLightAt(float timeOfDay) {
   light.night = 1.0f - SmoothStep(-0.25f, 0.0f, height);
   // Extinction relative to a sun at the zenith, so that noon light is white.
   const float extraAir = std::min(AirMass(height), 18.0f) - 1.0f;
-  light.transmitted = Vec3(std::exp(-(kRayleigh.x + kMie) * extraAir), std::exp(-(kRayleigh.y + kMie) * extraAir),
-                           std::exp(-(kRayleigh.z + kMie) * extraAir));
+  const Vec3 extinction(kRayleigh.x + kMie, kRayleigh.y + kMie, kRayleigh.z + kMie);
+  light.transmitted =
+      Vec3(std::exp(-extinction.x * extraAir), std::exp(-extinction.y * extraAir), std::exp(-extinction.z * extraAir));
   const float air = kAirLight * (1.0f - light.night);
   light.airLow = Scale(light.transmitted, air);
   light.airHigh = Scale(Mix(light.transmitted, Vec3(1.0f, 1.0f, 1.0f), 0.7f), air);
@@ -91,6 +93,9 @@ SkyLight SkyLightAt(float timeOfDay) {
   light.airLowAway = Add(Scale(Mix(light.airLow, Grey(light.airLow), 0.6f), 0.8f), Scale(light.airHigh, 0.08f));
   light.twilight =
       Scale(Vec3(0.010f, 0.022f, 0.060f), SmoothStep(-0.3f, -0.02f, height) * SmoothStep(0.1f, -0.1f, height));
+  const float horizonAir = AirMass(0.0f) * kViewPath;
+  light.horizonOpacity = Vec3(1.0f - std::exp(-extinction.x * horizonAir), 1.0f - std::exp(-extinction.y * horizonAir),
+                              1.0f - std::exp(-extinction.z * horizonAir));
   light.exposure = kExposure;
   light.coverage = Coverage(timeOfDay);
   return light;
@@ -117,8 +122,9 @@ void WriteSkyLight(const SkyLight& light, LighteningBlock& block) {
   air.vDirection = light.twilight;
   air.vExtra = light.airLowAway;
 
-  LightImage& clouds = block.L[kCloudLight];
-  clouds.vAmbiente = light.cloudAmbient;
+  LightImage& more = block.L[kMoreConstants];
+  more.vAmbiente = light.cloudAmbient;
+  more.vDiffuse = light.horizonOpacity;
 }
 
 }  // namespace Qel

@@ -22,6 +22,7 @@ struct SkyLight {
   Vec3 airHigh;         // and high up
   Vec3 airLowAway;      // the low air's colour away from the sun
   Vec3 twilight;        // the blue glow of the sky around sunset and sunrise
+  Vec3 horizonOpacity;  // 1 - transmittance of the air along a view ray at the horizon
   float night = 0.0f;   // 0 by day, 1 at night
   float exposure = 1.0f;
   float coverage = 0.0f;  // the share of the sky that clouds cover
