@@ -163,11 +163,16 @@ float Mean(vec3 v)
 }
 
 // The phase of the pixel's steps, in step indices: 0, 3/4, 1/2, 1/4 over a
-// 2 x 2 block, which the sky pass's tent filter weighs evenly.
+// 2 x 2 block, which the sky pass's tent filter weighs evenly, each moved by
+// up to an eighth by interleaved gradient noise. Without the noise, rays of
+// one phase find or miss a thin cloud together over whole runs of texels,
+// and the ends of those runs come out as stair steps along distant edges.
 float StepPhase(vec2 pixel)
 {
-	vec2 odd = mod(floor(pixel), 2.0);
-	return fract((odd.x + 2.0 * odd.y) * 0.75);
+	vec2 cell = floor(pixel);
+	vec2 odd = mod(cell, 2.0);
+	float noise = fract(52.9829189 * fract(dot(cell, vec2(0.06711056, 0.00583715))));
+	return fract((odd.x + 2.0 * odd.y) * 0.75 + (noise - 0.5) * 0.25);
 }
 
 // Places the march at step `phase` from the slab's entry: steps then follow

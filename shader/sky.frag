@@ -133,21 +133,15 @@ void main(void)
 	bool ground = onMesh || planeDistance < kNoGround;
 
 	Clouds clouds = UpsampleClouds(ground ? DepthLevel(groundDepth) : kNoLevel);
-	// Each path runs as a loop of zero or one turn: the rasterizer leaves a
-	// loop as soon as no pixel of a block needs it, where it would pay for
-	// every side of a branch in every pixel.
-	int landPixel = onMesh ? 1 : 0;
-	int groundBeyondPixel = !onMesh && ground ? 1 : 0;
-	int skyPixel = ground ? 0 : 1;
-	vec3 colour = vec3(0.0);
-	for (int i = 0; i < landPixel; ++i) {
+	vec3 colour;
+	if (onMesh) {
 		vec4 land = texelFetch(u_Scene, pixel, 0);
 		colour = DecodeSceneColour(land.rgb) * (1.0 - land.a * (1.0 - clouds.shadow));
-	}
-	for (int i = 0; i < groundBeyondPixel; ++i)
+	} else if (ground) {
 		colour = GroundBeyondTheMesh(ray, planeDistance, HorizonRadiance(ray), clouds.shadow);
-	for (int i = 0; i < skyPixel; ++i)
+	} else {
 		colour = SkyRadiance(ray) + SunAndStars(ray);
+	}
 	colour = colour * (1.0 - clouds.opacity) + clouds.colour;
 
 	// A static dither hides the steps of the eight-bit gradients.

@@ -52,12 +52,9 @@ void main(void)
 	vec3 ray = toSurface / distance;
 	vec3 albedo = TerrainAlbedo(vs_MeshHeight, n, detail);
 	float relief = 1.0;
-	// The rim takes on the look of the ground beyond, in a loop of zero or one
-	// turn that blocks of pixels away from the rim leave at once (a branch
-	// would cost every pixel).
+	// The rim takes on the look of the ground beyond.
 	float rim = RimShare(vs_WorldPos.xz);
-	int rimPixel = rim > 0.0 ? 1 : 0;
-	for (int i = 0; i < rimPixel; ++i) {
+	if (rim > 0.0) {
 		vec4 land = DistantLand(vs_WorldPos.xz, distance);
 		albedo = mix(albedo, land.rgb, rim);
 		relief = mix(1.0, land.w, rim);
