@@ -1,8 +1,9 @@
 // Compares views of the running program that come out the same on every
 // run with reference pictures kept in tests/e2e/reference/ (binary PPM at an
-// eighth of the window size). Holding keys moves the camera by a number of
-// frames that depends on the machine, so only views reached without moving
-// are compared.
+// eighth of the window size). The program's clock stands still, so the wind
+// leaves the clouds where they start; holding keys would move the camera by
+// a number of frames that depends on the machine, so only views reached
+// without moving are compared.
 //
 // With VAPORVALE_UPDATE_REFERENCES=1 in the environment the tests write the
 // pictures instead (tools/update-reference-images.sh).
@@ -55,7 +56,7 @@ TEST_P(ReferenceImageTest, MatchesTheReferencePicture) {
                  << "; make it with tools/update-reference-images.sh";
   }
 
-  StartProgram();
+  StartProgram(ProgramClock::Still);
   if (HasFatalFailure()) return;
   if (view.heldKey != 0) {
     ASSERT_TRUE(program->PressKey(view.heldKey));

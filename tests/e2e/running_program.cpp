@@ -1,7 +1,11 @@
 #include "tests/e2e/running_program.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -28,10 +32,32 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// A new empty file for the still clock's frame count; none with the real clock.
+std::string MakeFrameCountFile(ProgramClock clock) {
+  if (clock == ProgramClock::Real) return "";
+  std::string path = testing::TempDir() + "vaporvale_frames_XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return "";
+  close(fd);
+  return path;
+}
+
+// Preloads the still clock's library after whatever is preloaded already
+// (the sanitizer build preloads Mesa).
+std::vector<std::string> ClockEnvironment(const std::string& frameCountFile) {
+  if (frameCountFile.empty()) return {};
+  const char* preloaded = std::getenv("LD_PRELOAD");
+  const std::string before = preloaded != nullptr && *preloaded != '\0' ? std::string(preloaded) + " " : "";
+  return {"LD_PRELOAD=" + before + STILL_CLOCK_LIBRARY, "VAPORVALE_FRAME_COUNT_FILE=" + frameCountFile};
+}
+
 }  // namespace
 
-RunningProgram::RunningProgram(const std::string& workingDirectory)
-    : process(VAPORVALE_BINARY, {}, workingDirectory) {
+RunningProgram::RunningProgram(const std::string& workingDirectory, ProgramClock clock)
+    : frameCountFile(MakeFrameCountFile(clock)),
+      process(VAPORVALE_BINARY, {}, workingDirectory, ClockEnvironment(frameCountFile)) {
+  // Without its frame count file the still clock cannot be used: no process.
+  if (clock == ProgramClock::Still && frameCountFile.empty()) return;
   if (!session.IsOpen() || !process.Started()) return;
   // Gives up early when the program ends without opening its window.
   const auto deadline =
@@ -44,6 +70,7 @@ RunningProgram::RunningProgram(const std::string& workingDirectory)
 
 RunningProgram::~RunningProgram() {
   if (!closed) Close();
+  if (!frameCountFile.empty()) std::remove(frameCountFile.c_str());
 }
 
 bool RunningProgram::WaitForPicture() {
@@ -63,6 +90,11 @@ bool RunningProgram::WaitForPicture() {
 void RunningProgram::WaitForFrames(int frames) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(frames * kFrameBoundMs);
+  if (!frameCountFile.empty()) {
+    const long until = PresentedFrames() + frames;
+    while (PresentedFrames() < until && std::chrono::steady_clock::now() < deadline) Sleep(kPollMs);
+    return;
+  }
   Image shown = Capture();
   int presented = 0;
   while (presented < frames && std::chrono::steady_clock::now() < deadline) {
@@ -73,6 +105,13 @@ void RunningProgram::WaitForFrames(int frames) {
       shown = std::move(now);
     }
   }
+}
+
+long RunningProgram::PresentedFrames() const {
+  std::ifstream file(frameCountFile);
+  long count = 0;
+  file >> count;
+  return count;
 }
 
 Image RunningProgram::Capture() { return window != 0 ? session.CaptureWindow(window) : Image(); }
@@ -138,8 +177,8 @@ void ProgramTest::SetUp() {
   if (!HasXDisplay()) GTEST_SKIP() << "needs an X display; DISPLAY is not set";
 }
 
-void ProgramTest::StartProgram() {
-  program = std::make_unique<RunningProgram>(VAPORVALE_SOURCE_DIR);
+void ProgramTest::StartProgram(ProgramClock clock) {
+  program = std::make_unique<RunningProgram>(VAPORVALE_SOURCE_DIR, clock);
   ASSERT_TRUE(program->HasWindow())
       << "no window titled \"Vaporvale\" appeared" << program->Transcript();
   ASSERT_TRUE(program->WaitForPicture()) << "the window shows no picture" << program->Transcript();
