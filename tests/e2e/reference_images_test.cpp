@@ -25,12 +25,13 @@ namespace Qel::Test {
 namespace {
 
 constexpr int kReferenceScale = 8;
-// A software rasterizer gives the same picture on every run but for the
-// clouds, which the wind moves by the time since start-up: the mean may
-// differ a little, a few pixels by more.
-constexpr double kMeanTolerance = 3.0;
+// With the clock standing still, two runs on one machine give the same
+// picture byte for byte. The tolerance leaves room only for rounding that
+// may differ on another processor; a real change of the look exceeds it by
+// far (4 % more air light in the sky shader: a mean difference of 1.3).
+constexpr double kMeanTolerance = 0.25;
 constexpr int kPixelTolerance = 40;
-constexpr double kOutlierFraction = 0.02;
+constexpr double kOutlierFraction = 0.001;
 
 struct ReferenceView {
   const char* name;   // file name under tests/e2e/reference/, without ".ppm"
