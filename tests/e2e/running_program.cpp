@@ -43,21 +43,22 @@ std::string MakeFrameCountFile(ProgramClock clock) {
 }
 
 // Preloads the still clock's library after whatever is preloaded already
-// (the sanitizer build preloads Mesa).
-std::vector<std::string> ClockEnvironment(const std::string& frameCountFile) {
-  if (frameCountFile.empty()) return {};
+// (the sanitizer build preloads Mesa), and names its frame count file when
+// there is one.
+std::vector<std::string> ClockEnvironment(ProgramClock clock, const std::string& frameCountFile) {
+  if (clock == ProgramClock::Real) return {};
   const char* preloaded = std::getenv("LD_PRELOAD");
   const std::string before = preloaded != nullptr && *preloaded != '\0' ? std::string(preloaded) + " " : "";
-  return {"LD_PRELOAD=" + before + STILL_CLOCK_LIBRARY, "VAPORVALE_FRAME_COUNT_FILE=" + frameCountFile};
+  std::vector<std::string> environment{"LD_PRELOAD=" + before + STILL_CLOCK_LIBRARY};
+  if (!frameCountFile.empty()) environment.push_back("VAPORVALE_FRAME_COUNT_FILE=" + frameCountFile);
+  return environment;
 }
 
 }  // namespace
 
 RunningProgram::RunningProgram(const std::string& workingDirectory, ProgramClock clock)
     : frameCountFile(MakeFrameCountFile(clock)),
-      process(VAPORVALE_BINARY, {}, workingDirectory, ClockEnvironment(frameCountFile)) {
-  // Without its frame count file the still clock cannot be used: no process.
-  if (clock == ProgramClock::Still && frameCountFile.empty()) return;
+      process(VAPORVALE_BINARY, {}, workingDirectory, ClockEnvironment(clock, frameCountFile)) {
   if (!session.IsOpen() || !process.Started()) return;
   // Gives up early when the program ends without opening its window.
   const auto deadline =

@@ -52,7 +52,8 @@ class RunningProgram {
   // Waits until `frames` new pictures have been presented. With the real
   // clock the wind moves the clouds, so every frame changes some pixels;
   // when nothing changes (no cloud in view) it waits `frames` frame bounds
-  // instead. With the still clock the preloaded library counts the frames.
+  // instead. With the still clock the preloaded library counts the frames
+  // (without its count file, the waits take the whole frame bounds).
   void WaitForFrames(int frames = kSettleFrames);
 
   Image Capture();
@@ -81,7 +82,7 @@ class RunningProgram {
   // The frames presented so far, as the still clock's library counts them.
   long PresentedFrames() const;
 
-  std::string frameCountFile;  // empty with the real clock
+  std::string frameCountFile;  // empty with the real clock, or when it could not be made
   XSession session;
   ChildProcess process;
   WindowId window = 0;
