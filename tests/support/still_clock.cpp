@@ -4,11 +4,11 @@
 // gives the same picture on every run, however fast the machine is.
 //
 // The program reads its clock through std::chrono::steady_clock::now (the
-// stopwatch of the frame loop and the wind, the camera's wall clock). Calls
-// made from the program's own code (the executable's text; the engine's
-// libraries are linked into it statically) all get one fixed time. Every
-// other caller gets the real clock: freeglut, which keeps its timers on a
-// clock of its own, Mesa and the C and C++ libraries. The frame loop then
+// stopwatch: frame timing, the wind, build times; the camera's wall clock).
+// Calls made from the program's own code (the executable's text; the
+// engine's libraries are linked into it statically) all get one fixed time.
+// Every other caller gets the real clock: freeglut, which keeps its timers
+// on a clock of its own, Mesa and the C and C++ libraries. The frame loop then
 // measures no time spent and re-arms its timer with the whole frame period,
 // so the frames go on at their usual pace.
 //
