@@ -131,14 +131,14 @@ using WireframeTest = ProgramTest;
 TEST_F(WireframeTest, HoldingFDrawsTheTerrainAsLines) {
   StartProgram(ProgramClock::Still);
   if (HasFatalFailure()) return;
-  const Image solid = program->Capture();
+  const Image solid = program->CaptureSettled();
 
   ASSERT_TRUE(program->PressKey(XK_f));
   program->WaitForFrames();
-  const Image lines = program->Capture();
+  const Image lines = program->CaptureSettled();
   ASSERT_TRUE(program->ReleaseKey(XK_f));
   program->WaitForFrames();
-  const Image solidAgain = program->Capture();
+  const Image solidAgain = program->CaptureSettled();
 
   SCOPED_TRACE("pictures: " + KeepPicture(solid, "solid") + ", " + KeepPicture(lines, "lines") +
                ", " + KeepPicture(solidAgain, "solid_again"));

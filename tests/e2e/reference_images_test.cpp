@@ -63,7 +63,7 @@ TEST_P(ReferenceImageTest, MatchesTheReferencePicture) {
     ASSERT_TRUE(program->PressKey(view.heldKey));
     program->WaitForFrames();
   }
-  const Image picture = Downscale(program->Capture(), kReferenceScale);
+  const Image picture = Downscale(program->CaptureSettled(), kReferenceScale);
   if (view.heldKey != 0) {
     ASSERT_TRUE(program->ReleaseKey(view.heldKey));
   }

@@ -57,6 +57,11 @@ class RunningProgram {
   void WaitForFrames(int frames = kSettleFrames);
 
   Image Capture();
+  // For the still clock, where every frame shows the same picture once the
+  // last input has taken effect: a capture that a presented frame does not
+  // change. A single capture may catch the window half way through a
+  // buffer swap that the server carries out in parts.
+  Image CaptureSettled();
   bool PressKey(KeySymbol key);
   bool ReleaseKey(KeySymbol key);
   // Holds the key until `done` accepts a capture taken after a new frame,
