@@ -16,7 +16,8 @@
 # VAPORVALE_CHECKS picks stages, e.g. VAPORVALE_CHECKS=tests tools/test.sh.
 # Every chosen stage runs even when an earlier one failed; the run fails if
 # any did. Without an X display they share a private Xvfb.
-# Extra arguments go to ctest (both test suite runs), e.g. tools/test.sh -L unit
+# Extra arguments go to ctest in every stage that runs it (tests, sanitizers,
+# tsan), e.g. tools/test.sh -L unit
 set -euo pipefail
 # shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -32,7 +33,7 @@ run_stage() {
   case "$stage" in
     tests) ctest --preset tests "${ctest_arguments[@]}" ;;
     sanitizers) tools/test-sanitizers.sh "${ctest_arguments[@]}" ;;
-    tsan) tools/test-thread-sanitizer.sh ;;
+    tsan) tools/test-thread-sanitizer.sh "${ctest_arguments[@]}" ;;
     fuzz) tools/fuzz.sh "${VAPORVALE_FUZZ_SECONDS:-45}" ;;
     memcheck) VAPORVALE_BUILD_DIR="$root/build" tools/valgrind-run.sh ;;
     allocations) VAPORVALE_BUILD_DIR="$root/build" tools/allocation-failures.sh ;;

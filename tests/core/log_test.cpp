@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -47,16 +49,23 @@ TEST(Log, ErrorAndFatalGoToStderr) {
 
 int fatalHandlerCalls = 0;
 
-TEST(Log, FatalCallsTheHandlerAfterItsLineAndReturnsToTheCaller) {
-  SetFatalErrorHandler([] { ++fatalHandlerCalls; });
-  CaptureStderr();
-  bool carriedOn = false;
-  LogFatal("stop");
-  carriedOn = true;
-  EXPECT_EQ(GetCapturedStderr(), "Fatal Error: stop\n");
-  SetFatalErrorHandler(nullptr);
-  EXPECT_TRUE(carriedOn);
-  EXPECT_EQ(fatalHandlerCalls, 1);
+void CountFatalHandlerCall() {
+  ++fatalHandlerCalls;
+  std::fputs("handler called\n", stderr);
+}
+
+// Runs in a child process, so that a LogFatal that ended the process or
+// never came back fails: only the code after its return ends the child, with
+// the number of handler calls as the exit code.
+TEST(Log, FatalCallsTheHandlerOnceAfterItsLineAndReturnsToTheCaller) {
+  EXPECT_EXIT(
+      {
+        SetFatalErrorHandler(CountFatalHandlerCall);
+        LogFatal("stop");
+        std::fputs("carried on\n", stderr);
+        std::_Exit(fatalHandlerCalls);
+      },
+      testing::ExitedWithCode(1), "Fatal Error: stop\nhandler called\ncarried on\n");
 }
 
 TEST(Log, OverlongMessageIsCutToTheLineBuffer) {

@@ -126,18 +126,19 @@ using WireframeTest = ProgramTest;
 
 // In the first view the far terrain shows in the gaps between the clouds:
 // holding 'f' turns its shaded surface into thin lines with the sky between
-// them; letting go brings the surface back.
+// them; letting go brings the surface back. The clock stands still, so the
+// clouds stay where they are and the picture returns exactly.
 TEST_F(WireframeTest, HoldingFDrawsTheTerrainAsLines) {
-  StartProgram();
+  StartProgram(ProgramClock::Still);
   if (HasFatalFailure()) return;
-  const Image solid = program->Capture();
+  const Image solid = program->CaptureSettled();
 
   ASSERT_TRUE(program->PressKey(XK_f));
   program->WaitForFrames();
-  const Image lines = program->Capture();
+  const Image lines = program->CaptureSettled();
   ASSERT_TRUE(program->ReleaseKey(XK_f));
   program->WaitForFrames();
-  const Image solidAgain = program->Capture();
+  const Image solidAgain = program->CaptureSettled();
 
   SCOPED_TRACE("pictures: " + KeepPicture(solid, "solid") + ", " + KeepPicture(lines, "lines") +
                ", " + KeepPicture(solidAgain, "solid_again"));
@@ -146,12 +147,9 @@ TEST_F(WireframeTest, HoldingFDrawsTheTerrainAsLines) {
   const double solidEdges = EdgeDensity(solid, whole, kEdgeContrast);
   const double lineEdges = EdgeDensity(lines, whole, kEdgeContrast);
   EXPECT_GT(lineEdges, 3.0 * solidEdges) << "solid " << solidEdges << ", lines " << lineEdges;
-  // How much terrain shows between the clouds depends on how far the wind
-  // has moved them, so only a modest share of the picture is asked to change.
+  // Only the terrain between the clouds changes: a modest share of the picture.
   EXPECT_GT(FractionDifferent(solid, lines, whole, kEdgeContrast), 0.02);
-  // The clouds drift meanwhile, so the pictures are compared by their edges.
-  EXPECT_LT(EdgeDensity(solidAgain, whole, kEdgeContrast), 1.5 * solidEdges)
-      << "the lines stayed after 'f' was released";
+  EXPECT_EQ(MeanDifference(solid, solidAgain, whole), 0.0) << "the picture did not return after 'f' was released";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Compares views of the running program that come out the same on every
 // run with reference pictures kept in tests/e2e/reference/ (binary PPM at an
-// eighth of the window size). Holding keys moves the camera by a number of
-// frames that depends on the machine, so only views reached without moving
-// are compared.
+// eighth of the window size). The program's clock stands still, so the wind
+// leaves the clouds where they start; holding keys would move the camera by
+// a number of frames that depends on the machine, so only views reached
+// without moving are compared.
 //
 // With VAPORVALE_UPDATE_REFERENCES=1 in the environment the tests write the
 // pictures instead (tools/update-reference-images.sh).
@@ -24,12 +25,13 @@ namespace Qel::Test {
 namespace {
 
 constexpr int kReferenceScale = 8;
-// A software rasterizer gives the same picture on every run but for the
-// clouds, which the wind moves by the time since start-up: the mean may
-// differ a little, a few pixels by more.
-constexpr double kMeanTolerance = 3.0;
+// With the clock standing still, two runs on one machine give the same
+// picture byte for byte. The tolerance leaves room only for rounding that
+// may differ on another processor; a real change of the look exceeds it by
+// far (4 % more air light in the sky shader: a mean difference of 1.3).
+constexpr double kMeanTolerance = 0.25;
 constexpr int kPixelTolerance = 40;
-constexpr double kOutlierFraction = 0.02;
+constexpr double kOutlierFraction = 0.001;
 
 struct ReferenceView {
   const char* name;   // file name under tests/e2e/reference/, without ".ppm"
@@ -55,13 +57,13 @@ TEST_P(ReferenceImageTest, MatchesTheReferencePicture) {
                  << "; make it with tools/update-reference-images.sh";
   }
 
-  StartProgram();
+  StartProgram(ProgramClock::Still);
   if (HasFatalFailure()) return;
   if (view.heldKey != 0) {
     ASSERT_TRUE(program->PressKey(view.heldKey));
     program->WaitForFrames();
   }
-  const Image picture = Downscale(program->Capture(), kReferenceScale);
+  const Image picture = Downscale(program->CaptureSettled(), kReferenceScale);
   if (view.heldKey != 0) {
     ASSERT_TRUE(program->ReleaseKey(view.heldKey));
   }

@@ -1,7 +1,11 @@
 #include "tests/e2e/running_program.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -28,10 +32,33 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// A new empty file for the still clock's frame count; none with the real clock.
+std::string MakeFrameCountFile(ProgramClock clock) {
+  if (clock == ProgramClock::Real) return "";
+  std::string path = testing::TempDir() + "vaporvale_frames_XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return "";
+  close(fd);
+  return path;
+}
+
+// Preloads the still clock's library after whatever is preloaded already
+// (the sanitizer build preloads Mesa), and names its frame count file when
+// there is one.
+std::vector<std::string> ClockEnvironment(ProgramClock clock, const std::string& frameCountFile) {
+  if (clock == ProgramClock::Real) return {};
+  const char* preloaded = std::getenv("LD_PRELOAD");
+  const std::string before = preloaded != nullptr && *preloaded != '\0' ? std::string(preloaded) + " " : "";
+  std::vector<std::string> environment{"LD_PRELOAD=" + before + STILL_CLOCK_LIBRARY};
+  if (!frameCountFile.empty()) environment.push_back("VAPORVALE_FRAME_COUNT_FILE=" + frameCountFile);
+  return environment;
+}
+
 }  // namespace
 
-RunningProgram::RunningProgram(const std::string& workingDirectory)
-    : process(VAPORVALE_BINARY, {}, workingDirectory) {
+RunningProgram::RunningProgram(const std::string& workingDirectory, ProgramClock clock)
+    : frameCountFile(MakeFrameCountFile(clock)),
+      process(VAPORVALE_BINARY, {}, workingDirectory, ClockEnvironment(clock, frameCountFile)) {
   if (!session.IsOpen() || !process.Started()) return;
   // Gives up early when the program ends without opening its window.
   const auto deadline =
@@ -44,6 +71,7 @@ RunningProgram::RunningProgram(const std::string& workingDirectory)
 
 RunningProgram::~RunningProgram() {
   if (!closed) Close();
+  if (!frameCountFile.empty()) std::remove(frameCountFile.c_str());
 }
 
 bool RunningProgram::WaitForPicture() {
@@ -63,6 +91,11 @@ bool RunningProgram::WaitForPicture() {
 void RunningProgram::WaitForFrames(int frames) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(frames * kFrameBoundMs);
+  if (!frameCountFile.empty()) {
+    const long until = PresentedFrames() + frames;
+    while (PresentedFrames() < until && std::chrono::steady_clock::now() < deadline) Sleep(kPollMs);
+    return;
+  }
   Image shown = Capture();
   int presented = 0;
   while (presented < frames && std::chrono::steady_clock::now() < deadline) {
@@ -75,7 +108,27 @@ void RunningProgram::WaitForFrames(int frames) {
   }
 }
 
+long RunningProgram::PresentedFrames() const {
+  std::ifstream file(frameCountFile);
+  long count = 0;
+  file >> count;
+  return count;
+}
+
 Image RunningProgram::Capture() { return window != 0 ? session.CaptureWindow(window) : Image(); }
+
+Image RunningProgram::CaptureSettled() {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleFrames * kFrameBoundMs);
+  Image shown = Capture();
+  while (std::chrono::steady_clock::now() < deadline) {
+    WaitForFrames(1);
+    Image now = Capture();
+    if (now.rgb == shown.rgb) break;
+    shown = std::move(now);
+  }
+  return shown;
+}
 
 bool RunningProgram::PressKey(KeySymbol key) {
   return window != 0 && session.Focus(window) && session.PressKey(key);
@@ -140,8 +193,8 @@ void ProgramTest::SetUp() {
   if (!HasXDisplay()) GTEST_SKIP() << "needs an X display; DISPLAY is not set";
 }
 
-void ProgramTest::StartProgram() {
-  program = std::make_unique<RunningProgram>(VAPORVALE_SOURCE_DIR);
+void ProgramTest::StartProgram(ProgramClock clock) {
+  program = std::make_unique<RunningProgram>(VAPORVALE_SOURCE_DIR, clock);
   ASSERT_TRUE(program->HasWindow())
       << "no window titled \"Vaporvale\" appeared" << program->Transcript();
   ASSERT_TRUE(program->WaitForPicture()) << "the window shows no picture" << program->Transcript();

@@ -29,10 +29,16 @@ constexpr int kFrameBoundMs = 3000;
 // frame loop shows one redraw tick after drawing it; one more for margin.
 constexpr int kSettleFrames = 3;
 
+// The clock the program reads. Real: the machine's. Still: stands still for
+// the program's own reads (tests/support/still_clock.cpp, preloaded), so the
+// wind does not move the clouds and a view reached without moving comes out
+// the same on every run; freeglut's timers keep running on the real clock.
+enum class ProgramClock { Real, Still };
+
 class RunningProgram {
  public:
   // Starts the program in `workingDirectory` and waits for its window.
-  explicit RunningProgram(const std::string& workingDirectory);
+  explicit RunningProgram(const std::string& workingDirectory, ProgramClock clock = ProgramClock::Real);
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
@@ -43,12 +49,19 @@ class RunningProgram {
   // Waits until the window shows a picture (not one uniform colour) and
   // then for the frames after it to settle. False on timeout.
   bool WaitForPicture();
-  // Waits until `frames` new pictures have been presented: the wind moves
-  // the clouds, so every frame changes some pixels. When nothing changes
-  // (no cloud in view) it waits `frames` frame bounds instead.
+  // Waits until `frames` new pictures have been presented. With the real
+  // clock the wind moves the clouds, so every frame changes some pixels;
+  // when nothing changes (no cloud in view) it waits `frames` frame bounds
+  // instead. With the still clock the preloaded library counts the frames
+  // (without its count file, the waits take the whole frame bounds).
   void WaitForFrames(int frames = kSettleFrames);
 
   Image Capture();
+  // For the still clock, where every frame shows the same picture once the
+  // last input has taken effect: a capture that a presented frame does not
+  // change. A single capture may catch the window half way through a
+  // buffer swap that the server carries out in parts.
+  Image CaptureSettled();
   bool PressKey(KeySymbol key);
   bool ReleaseKey(KeySymbol key);
   // Holds the key until `done` accepts a capture taken after a new frame,
@@ -73,6 +86,10 @@ class RunningProgram {
   std::string Transcript() const;
 
  private:
+  // The frames presented so far, as the still clock's library counts them.
+  long PresentedFrames() const;
+
+  std::string frameCountFile;  // empty with the real clock, or when it could not be made
   XSession session;
   ChildProcess process;
   WindowId window = 0;
@@ -104,7 +121,7 @@ class ProgramTest : public testing::Test {
   void SetUp() override;
   // Starts the program from the repository root and waits until its first
   // picture has settled.
-  void StartProgram();
+  void StartProgram(ProgramClock clock = ProgramClock::Real);
   // Closes the program and checks that it exited with status 0 without
   // "Error: " or "Fatal Error: " lines.
   void CloseAndExpectCleanExit();

@@ -29,10 +29,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
-#include <elf.h>
 #include <fcntl.h>
-#include <link.h>
-#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,6 +38,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "tests/support/program_text.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -51,28 +50,15 @@ void* __libc_memalign(std::size_t alignment, std::size_t size);
 
 namespace {
 
-std::uintptr_t programBase = 0;   // load address of the executable
-std::uintptr_t textBegin = 0;     // its executable segments, [textBegin, textEnd)
-std::uintptr_t textEnd = 0;
+Qel::Test::ProgramText program;
 long failingAllocation = 0;
 int logFile = -1;
 std::atomic<long> counted{0};
 
-// Runs before the program's own code: reads the executable's segments from
-// the auxiliary vector and the settings from the environment (neither
-// allocates).
+// Runs before the program's own code: finds the executable's text and reads
+// the settings from the environment (neither allocates).
 __attribute__((constructor)) void Start() {
-  const auto* headers = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
-  const auto count = static_cast<int>(getauxval(AT_PHNUM));
-  for (int i = 0; i < count; ++i) {
-    if (headers[i].p_type == PT_PHDR) programBase = reinterpret_cast<std::uintptr_t>(headers) - headers[i].p_vaddr;
-  }
-  for (int i = 0; i < count; ++i) {
-    if (headers[i].p_type != PT_LOAD || (headers[i].p_flags & PF_X) == 0) continue;
-    const std::uintptr_t begin = programBase + headers[i].p_vaddr;
-    if (textBegin == 0 || begin < textBegin) textBegin = begin;
-    if (begin + headers[i].p_memsz > textEnd) textEnd = begin + headers[i].p_memsz;
-  }
+  program = Qel::Test::FindProgramText();
   if (const char* n = std::getenv("VAPORVALE_FAIL_ALLOCATION")) failingAllocation = std::strtol(n, nullptr, 10);
   if (const char* path = std::getenv("VAPORVALE_ALLOCATION_LOG")) {
     logFile = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -91,12 +77,12 @@ void WriteLogLine(const char* format, const char* kind, unsigned long long a, un
 enum class Kind { kResult, kThrows };
 
 bool ShouldFail(void* caller, std::size_t size, Kind kind = Kind::kResult) {
+  if (!program.Contains(caller)) return false;
   const auto at = reinterpret_cast<std::uintptr_t>(caller);
-  if (at < textBegin || at >= textEnd) return false;
   const long number = ++counted;
   const bool fail = number == failingAllocation;
   WriteLogLine("%s %llu %llu %llx %s\n", fail ? "failed" : "allocation", static_cast<unsigned long long>(number),
-               size, at - programBase, kind == Kind::kResult ? "result" : "throws");
+               size, at - program.base, kind == Kind::kResult ? "result" : "throws");
   return fail;
 }
 
