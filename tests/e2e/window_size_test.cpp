@@ -63,9 +63,10 @@ GridDifference CompareViews(const Image& a, const Image& b) {
   return difference;
 }
 
-// The clouds drift and the sizes round differently, so the grids of the
-// same view differ a little; a part of the picture that is stale, black or
-// the scene at the wrong scale differs by far more.
+// The program's clock stands still, so the clouds stay where they are; the
+// sizes round differently, so the grids of the same view differ a little. A
+// part of the picture that is stale, black or the scene at the wrong scale
+// differs by far more.
 constexpr double kSameViewMeanDifference = 6.0;
 constexpr double kSameViewLargestDifference = 90.0;
 
@@ -91,12 +92,12 @@ class WindowSizeTest : public ProgramTest, public testing::WithParamInterface<Si
 // The start view, then the window at another size: the same view across
 // the whole window.
 TEST_P(WindowSizeTest, ShowsTheWholeSceneAtTheNewSize) {
-  StartProgram();
+  StartProgram(ProgramClock::Still);
   if (HasFatalFailure()) return;
-  const Image before = program->Capture();
+  const Image before = program->CaptureSettled();
   ASSERT_TRUE(program->Resize(GetParam().width, GetParam().height));
   program->WaitForFrames();
-  const Image after = program->Capture();
+  const Image after = program->CaptureSettled();
   ASSERT_EQ(after.width, GetParam().width);
   ASSERT_EQ(after.height, GetParam().height);
   ExpectSameView(before, after, GetParam().name);
@@ -112,16 +113,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizeTest,
 using MinimisedWindowTest = ProgramTest;
 
 TEST_F(MinimisedWindowTest, ShowsTheSceneAgainOnceRestored) {
-  StartProgram();
+  StartProgram(ProgramClock::Still);
   if (HasFatalFailure()) return;
-  const Image before = program->Capture();
+  const Image before = program->CaptureSettled();
   ASSERT_TRUE(program->SetMapped(false));
   EXPECT_TRUE(program->Capture().rgb.empty()) << "the window is still shown";
   program->WaitForFrames();  // nothing is shown: waits the frames' time
   ASSERT_TRUE(program->IsRunning()) << "ended while minimised" << program->Transcript();
   ASSERT_TRUE(program->SetMapped(true));
   program->WaitForFrames();
-  ExpectSameView(before, program->Capture(), "restored");
+  ExpectSameView(before, program->CaptureSettled(), "restored");
 }
 
 }  // namespace
