@@ -88,6 +88,16 @@ class SceneGLTest : public testing::Test {
     setUpOutput = GetCapturedStdout();
   }
 
+  // Sets the scene up as the engine's start-up does, for a window of the
+  // given size, with its output captured.
+  static void SetUpScene(int windowWidth, int windowHeight) {
+    windowMetrics.windowWidth = windowWidth;
+    windowMetrics.windowHeight = windowHeight;
+    CaptureStdout();
+    SceneSetUp(StartEngineParts);
+    GetCapturedStdout();
+  }
+
   // Start-up output: OpenGL limits, shader names, the loaded textures.
   std::string setUpOutput;
 
@@ -329,11 +339,7 @@ int LighteningUploads(const GLCallLog& log) {
 }
 
 TEST_F(SceneGLTest, TheLightIsUploadedAtStartAndWhenTheTimeOfDayChangesOnly) {
-  windowMetrics.windowWidth = 320;
-  windowMetrics.windowHeight = 240;
-  CaptureStdout();
-  SceneSetUp(StartEngineParts);
-  GetCapturedStdout();
+  SetUpScene(320, 240);
   const LighteningBlock* light = UniformManager::LighteningImage();
   ASSERT_NE(light, nullptr);
   EXPECT_EQ(light->iNumLights, 1);
@@ -389,11 +395,7 @@ double LandShare(double from, double to) {
 // The start view looks level over the land: land all across the bottom of
 // the frame, none in its top (land seen from below would hang there).
 TEST_F(SceneGLTest, TheStartViewSeesTheLandBelowTheHorizonAndNoneAboveIt) {
-  windowMetrics.windowWidth = 320;
-  windowMetrics.windowHeight = 180;
-  CaptureStdout();
-  SceneSetUp(StartEngineParts);
-  GetCapturedStdout();
+  SetUpScene(320, 180);
   ASSERT_NE(Engine::context.activeCamera, nullptr);
   UpdateTransformation();
   UniformManager::CommitChanges();
