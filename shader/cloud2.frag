@@ -23,7 +23,7 @@
 // Each texel marches along the ray through the centre of the full-size depth
 // texel (4x + 2, 4y + 2), so that the sky pass can match depths, and starts
 // its steps at one of four phases in a 2 x 2 pattern that the sky pass's
-// tent filter averages out.
+// tent filter averages out (see PatternPhase and MarchPhase).
 uniform sampler3D u_Noise;
 uniform sampler2D u_Depth;
 uniform vec4 u_vParameter;
@@ -57,10 +57,13 @@ const float kMarchLimit = 1500.0;
 const int kShadowSteps = 3;
 // The terrain's own shadow: steps toward the key light over kTerrainShadowReach
 // units, each compared with the depth buffer; a surface in front of a step,
-// by less than kOccluderThickness, blocks the light.
+// by less than kOccluderThickness, blocks the light, fully once it is in
+// front by kPenumbraPerUnit of the step's distance: the farther the occluder,
+// the softer the shadow's edge.
 const int kTerrainShadowSteps = 6;
 const float kTerrainShadowReach = 45.0;
 const float kOccluderThickness = 30.0;
+const float kPenumbraPerUnit = 0.3;
 const float kVolumeTexels = 128.0;
 
 // Set once per pixel by main.
@@ -162,17 +165,24 @@ float Mean(vec3 v)
 	return (v.x + v.y + v.z) * (1.0 / 3.0);
 }
 
-// The phase of the pixel's steps, in step indices: 0, 3/4, 1/2, 1/4 over a
-// 2 x 2 block, which the sky pass's tent filter weighs evenly, each moved by
-// up to an eighth by interleaved gradient noise. Without the noise, rays of
-// one phase find or miss a thin cloud together over whole runs of texels,
-// and the ends of those runs come out as stair steps along distant edges.
-float StepPhase(vec2 pixel)
+// The pixel's phase in a 2 x 2 pattern, 0, 3/4, 1/2, 1/4, which the sky
+// pass's tent filter weighs evenly: it offsets the ground's shadow steps and
+// dithers the eight-bit codes.
+float PatternPhase(vec2 pixel)
 {
-	vec2 cell = floor(pixel);
-	vec2 odd = mod(cell, 2.0);
-	float noise = fract(52.9829189 * fract(dot(cell, vec2(0.06711056, 0.00583715))));
-	return fract((odd.x + 2.0 * odd.y) * 0.75 + (noise - 0.5) * 0.25);
+	vec2 odd = mod(floor(pixel), 2.0);
+	return fract((odd.x + 2.0 * odd.y) * 0.75);
+}
+
+// The phase of the pixel's cloud steps, in step indices: the pattern's,
+// moved by up to an eighth by interleaved gradient noise. Without the noise,
+// rays of one phase find or miss a thin cloud together over whole runs of
+// texels, and the ends of those runs come out as stair steps along distant
+// edges.
+float MarchPhase(vec2 pixel, float patternPhase)
+{
+	float noise = fract(52.9829189 * fract(dot(floor(pixel), vec2(0.06711056, 0.00583715))));
+	return fract(patternPhase + (noise - 0.5) * 0.25);
 }
 
 // Places the march at step `phase` from the slab's entry: steps then follow
@@ -249,7 +259,7 @@ float TerrainShadow(vec3 ground, float viewDepth, float phase, int steps)
 		float depth = textureLod(u_Depth, ndc * 0.5 + 0.5, 0.0).r;
 		float inFront = viewDepth + depthPerUnit * reach - ViewDepthOf(depth);
 		bool onScreen = clip.w > 0.0 && abs(ndc.x) < 1.0 && abs(ndc.y) < 1.0 && depth < 1.0;
-		float blocked = smoothstep(bias, 2.0 * bias, inFront) * step(inFront, kOccluderThickness);
+		float blocked = smoothstep(bias, bias + kPenumbraPerUnit * reach, inFront) * step(inFront, kOccluderThickness);
 		lit = min(lit, onScreen ? 1.0 - blocked : 1.0);
 	}
 	return lit;
@@ -324,14 +334,15 @@ void main(void)
 	toLight = KeyDirection();
 	float cosTheta = dot(ray, toLight);
 	phases = vec4(Phase(cosTheta, 1.0), Phase(cosTheta, 0.5) * 0.5, Phase(cosTheta, 0.25) * 0.25, 0.5 - 0.5 * cosTheta);
-	float phase = StepPhase(gl_FragCoord.xy);
+	float phase = PatternPhase(gl_FragCoord.xy);
+	float marchPhase = MarchPhase(gl_FragCoord.xy, phase);
 
 	vec2 span = SlabInterval(vCameraPos, ray);
 	float marchEnd = min(min(span.y, span.x + kMarchLimit), groundDistance);
 
-	StartMarch(span.x, phase);
+	StartMarch(span.x, marchPhase);
 	SearchFirstCloud(marchEnd);
-	RefineEntry(phase, marchEnd);
+	RefineEntry(marchPhase, marchEnd);
 	float detailLevels = log2(detailScale / baseScale.x);
 	float transmittance = 1.0;
 	float light = 0.0;
