@@ -25,6 +25,11 @@ constexpr int kMaxFileDirectives = 4;
 FileDirective fileDirectives[kMaxFileDirectives];
 int fileDirectiveCount = 0;
 
+// The value of a file directive whose file could not be read: a shader that
+// uses it expands to nothing and is left empty, as a shader whose own file
+// is missing is, instead of reaching the compiler with the key in its text.
+Replacement unavailable{nullptr, 0};
+
 // Splits `source` into the pieces of its expansion, calling emit(text, length)
 // for each replacement and each run of characters that starts no directive.
 template <typename Emit>
@@ -67,7 +72,10 @@ bool RegisterFileDirective(const char* key, const char* path) {
     return false;
   }
   char* text = Graphic::Effect::ReadShaderFile(path);
-  if (text == nullptr) return false;
+  if (text == nullptr) {
+    DirectiveTree().Insert(key, &unavailable);  // a node it cannot allocate is reported
+    return false;
+  }
   FileDirective& directive = fileDirectives[fileDirectiveCount];
   directive.text = text;
   directive.replacement = Replacement{text, static_cast<int>(std::strlen(text))};
@@ -91,7 +99,12 @@ void ReleaseShaderDirectives() {
 
 char* ExpandDirectives(const char* source) {
   std::size_t length = 0;
-  ForEachExpandedPiece(source, [&length](const char*, std::size_t pieceLength) { length += pieceLength; });
+  bool usesUnavailable = false;
+  ForEachExpandedPiece(source, [&length, &usesUnavailable](const char* piece, std::size_t pieceLength) {
+    length += pieceLength;
+    usesUnavailable = usesUnavailable || piece == nullptr;
+  });
+  if (usesUnavailable) return nullptr;
   auto* expanded = static_cast<char*>(CheckedAlloc(length + 1));
   if (expanded == nullptr) return nullptr;
   char* out = expanded;

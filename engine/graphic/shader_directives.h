@@ -24,8 +24,9 @@ void RegisterShaderDirectives();
 
 // Inserts `key` with the text of the file at `path`, read now and kept until
 // ReleaseShaderDirectives. A file that cannot be read is reported as a shader
-// file is, and the key is left out: shaders that use it then fail to compile
-// (reported) and their passes are skipped. Returns whether the key is in.
+// file is, and the key marks the shaders that use it as unusable: they
+// expand to null (ExpandDirectives), stay empty, and their passes are
+// skipped, as with a missing shader file. Returns whether the text is in.
 bool RegisterFileDirective(const char* key, const char* path);
 
 // Shutdown: empties the table and frees the file directives' texts.
@@ -33,7 +34,9 @@ void ReleaseShaderDirectives();
 
 // Returns a newly malloc'ed copy of `source` with every directive replaced
 // (replacement text is not scanned again), sized to fit whatever the length;
-// null after the out-of-memory line when it cannot be allocated.
+// null after the out-of-memory line when it cannot be allocated, and null
+// without a line when the source uses a file directive whose file could not
+// be read (reported when it was registered).
 char* ExpandDirectives(const char* source);
 
 // Returns a newly malloc'ed copy of the name on the first "#name" line: from

@@ -95,7 +95,9 @@ SingleShader::SingleShader(const char* sourceOrPath, GLenum type) {
 void SingleShader::LoadShaderDirect(const char* source, GLenum type, const char* displayName) {
   assert(shader.Id() == 0 && "a SingleShader loads one shader object");
   char* expanded = ExpandDirectives(source);
-  if (expanded == nullptr) return;  // out of memory, already reported: the stage stays empty
+  // Out of memory, or a shared file that could not be read; reported then:
+  // the stage stays empty.
+  if (expanded == nullptr) return;
   shader = ShaderName(glCreateShader(type));
   const GLuint shaderId = shader.Id();
   if (shaderId == 0) {

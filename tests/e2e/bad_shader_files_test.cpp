@@ -1,7 +1,8 @@
 // Runs the real program in a working directory whose shader/ copy has one
 // file missing, unreadable, broken or merely unusual (very large, a long
 // "#name"), and checks the console report, that the program keeps drawing
-// frames, and that closing it still ends with status 0.
+// frames, and that closing it still ends with status 0. The shared GLSL
+// file is among them.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -316,6 +317,10 @@ std::vector<BadShaderCase> AllCases() {
   cases.push_back({"solid.vert", Fault::Name63});
   cases.push_back({"cloud2.frag", Fault::Name64});
   cases.push_back({"sky.frag", Fault::Name300});
+  // The GLSL the shaders share: one line, and every pass that uses it is
+  // skipped, as when a shader file of its own is missing.
+  cases.push_back({"shared.glsl", Fault::Missing});
+  cases.push_back({"shared.glsl", Fault::Directory});
   return cases;
 }
 

@@ -38,7 +38,7 @@ std::string Repeat(const std::string& text, int times) {
 class ShaderDirectivesTest : public ::testing::Test {
  protected:
   void SetUp() override { RegisterShaderDirectives(); }
-  void TearDown() override { DirectiveTree().Clear(); }
+  void TearDown() override { ReleaseShaderDirectives(); }
 };
 
 TEST_F(ShaderDirectivesTest, RegistrationBuildsTheTwoDirectiveKeys) {
@@ -130,6 +130,32 @@ TEST_F(ShaderDirectivesTest, ExpansionThatCannotBeAllocatedReportsAndGivesNull) 
         std::exit(expanded == nullptr ? 0 : 1);
       },
       testing::ExitedWithCode(0), "^Error: Out of Memory\\. Could not allocate 717225985 byte\\.\n$");
+}
+
+// A file directive inserts its file's text; one whose file cannot be read
+// is reported once and leaves every shader that uses it empty (null), as a
+// missing shader file would, while shaders without it still expand.
+TEST_F(ShaderDirectivesTest, FileDirectiveInsertsItsFileOrLeavesItsUsersEmpty) {
+  char path[] = "/tmp/vaporvale_shared_XXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_GE(descriptor, 0);
+  const std::string text = "float Shared() { return 1.0; }\n";
+  ASSERT_EQ(write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(descriptor);
+  EXPECT_TRUE(RegisterFileDirective("#header shared", path));
+  EXPECT_EQ(Expand("#name A\n#header shared\nvoid main() {}"), "// A\n" + text + "\nvoid main() {}");
+  unlink(path);
+
+  CaptureStderr();
+  EXPECT_FALSE(RegisterFileDirective("#header gone", path));
+  EXPECT_EQ(GetCapturedStderr(),
+            std::string("Error: [SingleShader::SingleShader] Could not open shader file: ") + path + "\n");
+  CaptureStderr();
+  EXPECT_EQ(Expand("#version 330\n#header gone\nvoid main() {}"), "<null>");
+  EXPECT_EQ(Expand("#header shared"), text) << "the readable file directive still expands";
+  EXPECT_EQ(GetCapturedStderr(), "");
+  ReleaseShaderDirectives();
+  EXPECT_EQ(Expand("#header shared"), "#header shared") << "released with the table";
 }
 
 TEST(ExtractName, TakesTheFirstNameLine) {
