@@ -175,13 +175,14 @@ float PatternPhase(vec2 pixel)
 }
 
 // The phase of the pixel's cloud steps, in step indices: the pattern's,
-// moved by up to an eighth by interleaved gradient noise. Without the noise,
-// rays of one phase find or miss a thin cloud together over whole runs of
-// texels, and the ends of those runs come out as stair steps along distant
-// edges.
+// moved by up to an eighth by a hash of the texel. Without the noise, rays
+// of one phase find or miss a thin cloud together over whole runs of texels,
+// and the ends of those runs come out as stair steps along distant edges;
+// a regular noise (interleaved gradient noise) shows as a brick pattern in
+// thin clouds instead.
 float MarchPhase(vec2 pixel, float patternPhase)
 {
-	float noise = fract(52.9829189 * fract(dot(floor(pixel), vec2(0.06711056, 0.00583715))));
+	float noise = Hash(floor(pixel));
 	return fract(patternPhase + (noise - 0.5) * 0.25);
 }
 
