@@ -103,7 +103,20 @@ vec3 AirLowAway() { return L[1].vExtra; }            // the low air away from th
 vec3 CloudAmbient() { return L[2].vAmbiente; }       // sky light on the clouds' shaded side
 vec3 HorizonOpacity() { return L[2].vDiffuse; }      // 1 - transmittance of the air at the horizon
 
-// [SECTION] Noise
+// [SECTION] Noise and small helpers
+// The brightness of a colour, in the weights the passes grey colours with.
+float Luminance(vec3 c)
+{
+	return dot(c, vec3(0.3, 0.5, 0.2));
+}
+
+// A static dither of one eight-bit step (interleaved gradient noise), which
+// hides the steps of eight-bit gradients.
+float Dither(vec2 pixel)
+{
+	return (fract(52.9829189 * fract(dot(pixel, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
+}
+
 // A value in [0, 1) per lattice cell from a few float operations: integer
 // multiplies cost several times as much on a software rasterizer.
 float Hash(vec2 cell)

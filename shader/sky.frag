@@ -83,7 +83,7 @@ Clouds UpsampleClouds(float level)
 	clouds.opacity = sum.x;
 	clouds.shadow = shadow.y > 0.0 ? shadow.x / (shadow.y * (kShadowLevels - 1.0)) : 1.0;
 	// Shadowed cloud takes the sky's light; the lit part takes the key light.
-	vec3 dark = mix(u_vColorCloudDark, vec3(dot(u_vColorCloudDark, vec3(0.3, 0.5, 0.2))), 0.6);
+	vec3 dark = mix(u_vColorCloudDark, vec3(Luminance(u_vColorCloudDark)), 0.6);
 	clouds.colour = dark * CloudAmbient() * sum.z + u_vColorCloudBright * CloudKeyColour() * (sum.y * kLightRange);
 	return clouds;
 }
@@ -144,7 +144,5 @@ void main(void)
 	}
 	colour = colour * (1.0 - clouds.opacity) + clouds.colour;
 
-	// A static dither hides the steps of the eight-bit gradients.
-	float dither = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
-	fs_out_Color = vec4(ToDisplay(colour) + dither / 255.0, 1.0);
+	fs_out_Color = vec4(ToDisplay(colour) + Dither(gl_FragCoord.xy), 1.0);
 }

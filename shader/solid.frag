@@ -66,8 +66,7 @@ void main(void)
 	vec3 direct = DirectLight(albedo, n, relief) * through;
 	vec3 indirect = IndirectLight(albedo, n, vs_MeshHeight, detail) * through + HorizonRadiance(ray) * (1.0 - through);
 	vec3 colour = direct + indirect;
-	float directShare = dot(direct, vec3(0.3, 0.5, 0.2)) / max(dot(colour, vec3(0.3, 0.5, 0.2)), 1e-6);
-	// A static dither hides the steps of the eight-bit code in the dark land.
-	float dither = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
-	fs_out_Color = vec4(EncodeSceneColour(colour) + dither / 255.0, directShare);
+	float directShare = Luminance(direct) / max(Luminance(colour), 1e-6);
+	// The dither hides the steps of the eight-bit code in the dark land.
+	fs_out_Color = vec4(EncodeSceneColour(colour) + Dither(gl_FragCoord.xy), directShare);
 }
