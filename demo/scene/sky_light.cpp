@@ -11,6 +11,7 @@ namespace {
 // with the same figures.
 constexpr Vec3 kRayleigh{0.040f, 0.094f, 0.230f};
 constexpr float kMie = 0.012f;
+constexpr Vec3 kExtinction{kRayleigh.x + kMie, kRayleigh.y + kMie, kRayleigh.z + kMie};
 constexpr float kSunIlluminance = 2.6f;
 constexpr float kAirLight = 1.3f;
 constexpr float kExposure = 1.0f;
@@ -35,6 +36,11 @@ Vec3 Grey(const Vec3& v) {
 float SmoothStep(float edge0, float edge1, float x) {
   const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
   return t * t * (3.0f - 2.0f * t);
+}
+
+// The share of each channel that crosses `air` of the zenith's optical depth.
+Vec3 Transmittance(float air) {
+  return Vec3(std::exp(-kExtinction.x * air), std::exp(-kExtinction.y * air), std::exp(-kExtinction.z * air));
 }
 
 float SinOfTurns(float turns) { return std::sin(kTwoPi * turns); }
@@ -68,9 +74,7 @@ SkyLight SkyLightAt(float timeOfDay) {
   light.night = 1.0f - SmoothStep(-0.25f, 0.0f, height);
   // Extinction relative to a sun at the zenith, so that noon light is white.
   const float extraAir = std::min(AirMass(height), 18.0f) - 1.0f;
-  const Vec3 extinction(kRayleigh.x + kMie, kRayleigh.y + kMie, kRayleigh.z + kMie);
-  light.transmitted =
-      Vec3(std::exp(-extinction.x * extraAir), std::exp(-extinction.y * extraAir), std::exp(-extinction.z * extraAir));
+  light.transmitted = Transmittance(extraAir);
   const float air = kAirLight * (1.0f - light.night);
   light.airLow = Scale(light.transmitted, air);
   light.airHigh = Scale(Mix(light.transmitted, Vec3(1.0f, 1.0f, 1.0f), 0.7f), air);
@@ -94,8 +98,8 @@ SkyLight SkyLightAt(float timeOfDay) {
   light.twilight =
       Scale(Vec3(0.010f, 0.022f, 0.060f), SmoothStep(-0.3f, -0.02f, height) * SmoothStep(0.1f, -0.1f, height));
   const float horizonAir = AirMass(0.0f) * kViewPath;
-  light.horizonOpacity = Vec3(1.0f - std::exp(-extinction.x * horizonAir), 1.0f - std::exp(-extinction.y * horizonAir),
-                              1.0f - std::exp(-extinction.z * horizonAir));
+  const Vec3 horizonThrough = Transmittance(horizonAir);
+  light.horizonOpacity = Vec3(1.0f - horizonThrough.x, 1.0f - horizonThrough.y, 1.0f - horizonThrough.z);
   light.exposure = kExposure;
   light.coverage = Coverage(timeOfDay);
   return light;
