@@ -11,16 +11,32 @@
 const float kLandBase = -30.0;
 // The mesh spans [-kMeshHalfSize, kMeshHalfSize] in x and z. Over its last
 // kRimWidth units it flattens into the ground beyond, at kDistantLevel (the
-// mesh's typical height), so that no edge or cliff shows where it ends.
+// mesh's typical height), so that no edge or cliff shows where it ends. Its
+// outermost ring of vertices (beyond kOuterRing: the grid's last column on
+// one side, its last two on the other) is carried out to kSkirtReach, so
+// that the ring of triangles inside it becomes a flat skirt that carries the
+// land on to where the air hides it, drawn and lit by the terrain pass.
+// Along the edge, the skirt's vertices and those of the ring inside it
+// (beyond kSkirtBase) gather on every kSkirtCells-th vertex of the grid, so
+// that the skirt is made of a few wide triangles (the others have no area):
+// a software rasterizer shades a block of pixels for every triangle that
+// touches it, and a pixel-wide sliver pays for the whole block.
 const float kMeshHalfSize = 300.0;
+const float kGridStep = 600.0 / 1100.0;  // between neighbouring vertices of the mesh
 const float kRimWidth = 60.0;
 const float kDistantLevel = kLandBase + 9.5;
+const float kOuterRing = kMeshHalfSize - 1.1 * kGridStep;
+const float kSkirtBase = kMeshHalfSize - 2.2 * kGridStep;
+const float kSkirtCells = 32.0;
+const float kSkirtReach = 50000.0;
 
-// The terrain pass writes a depth that is linear in the view depth over
-// [kDepthNear, kDepthFar], which covers the whole mesh from anywhere above
-// it; the projection's own far plane would clip it at 100 units.
+// The terrain pass maps the view depth over [kDepthNear, kDepthFar], which
+// covers the mesh and its skirt from anywhere above them (the projection's
+// own far plane would clip the land at 100 units), to a depth that is linear
+// in its reciprocal, as a projection's is: the rasterizer interpolates it
+// correctly across the skirt's long triangles too.
 const float kDepthNear = 0.5;
-const float kDepthFar = 1000.0;
+const float kDepthFar = 2.0 * kSkirtReach;
 
 // 0 inside the mesh, rising to 1 at its edge.
 float RimShare(vec2 xz)
@@ -33,34 +49,34 @@ float RimShare(vec2 xz)
 // lies in the world.
 vec3 LandPosition(vec3 meshPosition)
 {
+	vec2 xz = meshPosition.xz;
+	float reach = max(abs(xz.x), abs(xz.y));
+	// Gathered along the edge: x on the edges at constant z, z on the others.
+	const float gather = kSkirtCells * kGridStep;
+	vec2 gathered = round(xz * (1.0 / gather)) * gather;
+	gathered = abs(xz.x) > abs(xz.y) ? vec2(xz.x, gathered.y) : vec2(gathered.x, xz.y);
+	xz = reach > kSkirtBase ? gathered : xz;
+	xz *= reach > kOuterRing ? kSkirtReach / reach : 1.0;
 	float y = mix(meshPosition.y + kLandBase, kDistantLevel, RimShare(meshPosition.xz));
-	return vec3(meshPosition.x, y, meshPosition.z);
+	return vec3(xz.x, y, xz.y);
 }
 
-// The projection's x, y and w, with a z that is linear in the view depth.
+// 1 / kDepthNear - 1 / kDepthFar: the span of the depth's reciprocal.
+const float kDepthSpan = 1.0 / kDepthNear - 1.0 / kDepthFar;
+
+// The projection's x, y and w, with z / w = 2 (1 / kDepthNear - 1 / w) /
+// kDepthSpan - 1.
 vec4 TerrainClipPosition(vec3 world)
 {
 	vec4 clip = mViewProjection * vec4(world, 1.0);
-	clip.z = (2.0 * (clip.w - kDepthNear) / (kDepthFar - kDepthNear) - 1.0) * clip.w;
+	clip.z = 2.0 * (clip.w * (1.0 / kDepthNear) - 1.0) / kDepthSpan - clip.w;
 	return clip;
 }
 
 // The view depth of a value in the terrain pass's depth target.
 float ViewDepthOf(float depth)
 {
-	return depth * (kDepthFar - kDepthNear) + kDepthNear;
-}
-
-// Distance along a unit `ray` to the ground beyond the mesh: a plane at
-// kDistantLevel, or just below an eye that flies lower; kNoGround for rays
-// that do not fall.
-const float kGroundBelowEye = 8.0;
-const float kNoGround = 1e6;
-
-float DistanceToDistantGround(vec3 ray)
-{
-	float level = min(kDistantLevel, vCameraPos.y - kGroundBelowEye);
-	return ray.y < -1e-5 ? (level - vCameraPos.y) / ray.y : kNoGround;
+	return 1.0 / (1.0 / kDepthNear - depth * kDepthSpan);
 }
 
 // Distance along a unit `ray` from the eye to the point at `viewDepth`.
@@ -73,11 +89,14 @@ float DistanceAlong(vec3 ray, float viewDepth)
 // Linear light in [0, kSceneRange], stored as its square root so that eight
 // bits resolve the dark land; alpha holds the direct light's share of it,
 // which the sky pass takes away where clouds or ridges shade the ground.
+// Brighter light (the fogged far land under a low sun) is scaled down as a
+// whole: clamping each channel would shift its hue.
 const float kSceneRange = 4.0;
 
 vec3 EncodeSceneColour(vec3 c)
 {
-	return sqrt(clamp(c * (1.0 / kSceneRange), 0.0, 1.0));
+	float peak = max(max(c.r, c.g), max(c.b, kSceneRange));
+	return sqrt(max(c, 0.0) * (1.0 / peak));
 }
 
 vec3 DecodeSceneColour(vec3 e)

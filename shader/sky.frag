@@ -4,8 +4,8 @@
 #header shared
 // Composes the final image over the whole window. Every pixel takes one path:
 // the land that the terrain pass lit (its direct light taken away where the
-// cloud pass found the ground shaded), else the ground beyond the mesh, lit
-// and fogged here, else the sky with the sun disc, the moon and the stars.
+// cloud pass found the ground shaded), else the sky with the sun disc, the
+// moon and the stars.
 // The quarter-size cloud buffer is then upsampled with depth-aware weights
 // (no halos along ridges) and composed over it, and the result is exposed,
 // tone mapped and sRGB coded.
@@ -108,38 +108,20 @@ vec3 ToDisplay(vec3 c)
 	return EncodeSrgb(clamp(c * (mapped / peak), 0.0, 1.0));
 }
 
-// The ground beyond the mesh, lit as the terrain pass lights the land and
-// seen through the same air.
-vec3 GroundBeyondTheMesh(vec3 ray, float distance, vec3 air, float shadow)
-{
-	vec4 land = DistantLand(vCameraPos.xz + ray.xz * distance, distance);
-	const vec3 up = vec3(0.0, 1.0, 0.0);
-	vec3 lit = DirectLight(land.rgb, up, shadow * land.w) + IndirectLight(land.rgb, up, kDistantLevel - kLandBase, 0.5);
-	vec3 through = AirTransmittance(ray, distance);
-	return lit * through + air * (1.0 - through);
-}
-
 void main(void)
 {
 	vec3 ray = normalize(vs_WorldPos - vCameraPos);
 	ivec2 pixel = ivec2(gl_FragCoord.xy);
 	float depth = texelFetch(u_Depth, pixel, 0).r;
-	bool onMesh = depth < 1.0;
-	float viewDepth = ViewDepthOf(depth);
+	bool land = depth < 1.0;
 
-	// The ground beyond the mesh where the ray falls and the mesh is not in front.
-	float planeDistance = DistanceToDistantGround(ray);
-	float groundDepth = onMesh ? viewDepth : planeDistance * dot(ray, vCameraDir);
-	bool ground = onMesh || planeDistance < kNoGround;
-
-	Clouds clouds = UpsampleClouds(ground ? DepthLevel(groundDepth) : kNoLevel);
+	Clouds clouds = UpsampleClouds(land ? DepthLevel(ViewDepthOf(depth)) : kNoLevel);
 	vec3 colour;
-	if (onMesh) {
-		vec4 land = texelFetch(u_Scene, pixel, 0);
-		colour = DecodeSceneColour(land.rgb) * (1.0 - land.a * (1.0 - clouds.shadow));
-	} else if (ground) {
-		colour = GroundBeyondTheMesh(ray, planeDistance, HorizonRadiance(ray), clouds.shadow);
+	if (land) {
+		vec4 lit = texelFetch(u_Scene, pixel, 0);
+		colour = DecodeSceneColour(lit.rgb) * (1.0 - lit.a * (1.0 - clouds.shadow));
 	} else {
+		// Below the horizon, beyond the land's skirt, the air hides the ground.
 		colour = SkyRadiance(ray) + SunAndStars(ray);
 	}
 	colour = colour * (1.0 - clouds.opacity) + clouds.colour;

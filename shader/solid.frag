@@ -52,6 +52,7 @@ void main(void)
 	vec3 ray = toSurface / distance;
 	vec3 albedo = TerrainAlbedo(vs_MeshHeight, n, detail);
 	float relief = 1.0;
+	float height = vs_MeshHeight;
 	// The rim takes on the look of the ground beyond.
 	float rim = RimShare(vs_WorldPos.xz);
 	if (rim > 0.0) {
@@ -60,11 +61,12 @@ void main(void)
 		relief = mix(1.0, land.w, rim);
 		n = normalize(mix(n, vec3(0.0, 1.0, 0.0), rim));
 		detail = mix(detail, 0.5, rim);
+		height = mix(height, kDistantLevel - kLandBase, rim);
 	}
 
 	vec3 through = AirTransmittance(ray, distance);
 	vec3 direct = DirectLight(albedo, n, relief) * through;
-	vec3 indirect = IndirectLight(albedo, n, vs_MeshHeight, detail) * through + HorizonRadiance(ray) * (1.0 - through);
+	vec3 indirect = IndirectLight(albedo, n, height, detail) * through + HorizonRadiance(ray) * (1.0 - through);
 	vec3 colour = direct + indirect;
 	float directShare = Luminance(direct) / max(Luminance(colour), 1e-6);
 	// The dither hides the steps of the eight-bit code in the dark land.
