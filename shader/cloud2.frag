@@ -136,13 +136,15 @@ float Phase(float cosTheta, float spread)
 }
 
 // Optical depth toward the light from p: two samples at growing distances,
-// each standing for the stretch around it, the further one coarser.
+// each standing for the stretch around it (0 ... 8 and 8 ... 32 units, about
+// a cloud's depth, so that the bases of deep clouds go dark), the further
+// one coarser.
 float OpticalDepthToLight(vec3 p, float level)
 {
-	vec3 near = p + toLight * 3.0;
-	vec3 far = p + toLight * 12.0;
-	float depth = Density(BaseShape(near, HeightFraction(near.y), level + 1.0)) * 3.0
-		+ Density(BaseShape(far, HeightFraction(far.y), level + 2.0)) * 8.0;
+	vec3 near = p + toLight * 4.0;
+	vec3 far = p + toLight * 18.0;
+	float depth = Density(BaseShape(near, HeightFraction(near.y), level + 1.0)) * 8.0
+		+ Density(BaseShape(far, HeightFraction(far.y), level + 2.0)) * 24.0;
 	return depth * extinction;
 }
 
@@ -325,12 +327,11 @@ void main(void)
 	vec2 ndc = (vec2(texel) + 0.5) / vec2(depthSize) * 2.0 - 1.0;
 	vec4 onPlane = mInverseViewProjection * vec4(ndc, 0.0, 1.0);
 	ray = normalize(onPlane.xyz / onPlane.w - vCameraPos);
-	// The ground: the mesh, else the ground beyond it.
-	bool onMesh = depth < 1.0;
-	float groundDistance = onMesh ? DistanceAlong(ray, ViewDepthOf(depth)) : DistanceToDistantGround(ray);
-	bool ground = groundDistance < kNoGround;
-	float viewDepth = groundDistance * dot(ray, vCameraDir);
-	vec3 groundPoint = vCameraPos + ray * min(groundDistance, kDepthFar);
+	// The ground: the land and its skirt; the rest is sky.
+	bool ground = depth < 1.0;
+	float viewDepth = ground ? ViewDepthOf(depth) : kDepthFar;
+	float groundDistance = DistanceAlong(ray, viewDepth);
+	vec3 groundPoint = vCameraPos + ray * groundDistance;
 
 	toLight = KeyDirection();
 	float cosTheta = dot(ray, toLight);
@@ -361,7 +362,7 @@ void main(void)
 		float absorbed = transmittance * (1.0 - exp(-density * extinction * covered));
 		light += absorbed * InScattered(OpticalDepthToLight(p, level), density);
 		// Sky light reaches the tops more than the bases.
-		ambient += absorbed * mix(0.3, 1.0, clamp(hf * 1.3, 0.0, 1.0));
+		ambient += absorbed * mix(0.12, 1.0, clamp(hf * 1.3, 0.0, 1.0));
 		distanceSum += absorbed * along;
 		transmittance -= absorbed;
 		Advance();

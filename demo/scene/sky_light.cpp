@@ -63,7 +63,7 @@ float AirMass(float y) {
 
 // Fraction of cloud coverage: clear mornings, building through the
 // afternoon, most overcast around midnight.
-float Coverage(float t) { return std::clamp(0.32f + 0.28f * SinOfTurns((t - 0.65f) * 0.5f), 0.05f, 0.95f); }
+float Coverage(float t) { return std::clamp(0.45f + 0.25f * SinOfTurns((t - 0.65f) * 0.5f), 0.05f, 0.95f); }
 
 }  // namespace
 
