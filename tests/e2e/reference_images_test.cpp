@@ -3,7 +3,9 @@
 // eighth of the window size). The program's clock stands still, so the wind
 // leaves the clouds where they start; holding keys would move the camera by
 // a number of frames that depends on the machine, so only views reached
-// without moving are compared.
+// without moving are compared. The evening is reached by holding '+' for an
+// exact number of frames through the still clock's library (the time of day
+// moves a fixed step per frame).
 //
 // With VAPORVALE_UPDATE_REFERENCES=1 in the environment the tests write the
 // pictures instead (tools/update-reference-images.sh).
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/image_analysis.h"
 #include "tests/e2e/running_program.h"
@@ -36,6 +39,7 @@ constexpr double kOutlierFraction = 0.001;
 struct ReferenceView {
   const char* name;   // file name under tests/e2e/reference/, without ".ppm"
   KeySymbol heldKey;  // held while capturing; 0 for none
+  const char* heldFromStart = "";  // the still clock's VAPORVALE_HELD_KEY; "" for none
 };
 
 void PrintTo(const ReferenceView& view, std::ostream* stream) { *stream << view.name; }
@@ -57,7 +61,9 @@ TEST_P(ReferenceImageTest, MatchesTheReferencePicture) {
                  << "; make it with tools/update-reference-images.sh";
   }
 
-  StartProgram(ProgramClock::Still);
+  std::vector<std::string> environment;
+  if (*view.heldFromStart != '\0') environment.push_back(std::string("VAPORVALE_HELD_KEY=") + view.heldFromStart);
+  StartProgram(ProgramClock::Still, environment);
   if (HasFatalFailure()) return;
   if (view.heldKey != 0) {
     ASSERT_TRUE(program->PressKey(view.heldKey));
@@ -88,7 +94,9 @@ TEST_P(ReferenceImageTest, MatchesTheReferencePicture) {
 
 INSTANTIATE_TEST_SUITE_P(FixedViews, ReferenceImageTest,
                          testing::Values(ReferenceView{"first_view", 0},
-                                         ReferenceView{"first_view_wireframe", XK_f}),
+                                         ReferenceView{"first_view_wireframe", XK_f},
+                                         // 15 steps of 0.01 from the start at 0.65.
+                                         ReferenceView{"first_view_evening", 0, "+:15"}),
                          NameField());
 
 }  // namespace

@@ -42,23 +42,25 @@ std::string MakeFrameCountFile(ProgramClock clock) {
   return path;
 }
 
-// Preloads the still clock's library after whatever is preloaded already
-// (the sanitizer build preloads Mesa), and names its frame count file when
-// there is one.
-std::vector<std::string> ClockEnvironment(ProgramClock clock, const std::string& frameCountFile) {
-  if (clock == ProgramClock::Real) return {};
+// Adds to `environment` the preload of the still clock's library, after
+// whatever is preloaded already (the sanitizer build preloads Mesa), and the
+// name of its frame count file when there is one.
+std::vector<std::string> WithClock(std::vector<std::string> environment, ProgramClock clock,
+                                   const std::string& frameCountFile) {
+  if (clock == ProgramClock::Real) return environment;
   const char* preloaded = std::getenv("LD_PRELOAD");
   const std::string before = preloaded != nullptr && *preloaded != '\0' ? std::string(preloaded) + " " : "";
-  std::vector<std::string> environment{"LD_PRELOAD=" + before + STILL_CLOCK_LIBRARY};
+  environment.push_back("LD_PRELOAD=" + before + STILL_CLOCK_LIBRARY);
   if (!frameCountFile.empty()) environment.push_back("VAPORVALE_FRAME_COUNT_FILE=" + frameCountFile);
   return environment;
 }
 
 }  // namespace
 
-RunningProgram::RunningProgram(const std::string& workingDirectory, ProgramClock clock)
+RunningProgram::RunningProgram(const std::string& workingDirectory, ProgramClock clock,
+                               std::vector<std::string> environment)
     : frameCountFile(MakeFrameCountFile(clock)),
-      process(VAPORVALE_BINARY, {}, workingDirectory, ClockEnvironment(clock, frameCountFile)) {
+      process(VAPORVALE_BINARY, {}, workingDirectory, WithClock(std::move(environment), clock, frameCountFile)) {
   if (!session.IsOpen() || !process.Started()) return;
   // Gives up early when the program ends without opening its window.
   const auto deadline =
@@ -193,8 +195,8 @@ void ProgramTest::SetUp() {
   if (!HasXDisplay()) GTEST_SKIP() << "needs an X display; DISPLAY is not set";
 }
 
-void ProgramTest::StartProgram(ProgramClock clock) {
-  program = std::make_unique<RunningProgram>(VAPORVALE_SOURCE_DIR, clock);
+void ProgramTest::StartProgram(ProgramClock clock, std::vector<std::string> environment) {
+  program = std::make_unique<RunningProgram>(VAPORVALE_SOURCE_DIR, clock, std::move(environment));
   ASSERT_TRUE(program->HasWindow())
       << "no window titled \"Vaporvale\" appeared" << program->Transcript();
   ASSERT_TRUE(program->WaitForPicture()) << "the window shows no picture" << program->Transcript();

@@ -37,8 +37,10 @@ enum class ProgramClock { Real, Still };
 
 class RunningProgram {
  public:
-  // Starts the program in `workingDirectory` and waits for its window.
-  explicit RunningProgram(const std::string& workingDirectory, ProgramClock clock = ProgramClock::Real);
+  // Starts the program in `workingDirectory`, with `environment` (NAME=VALUE
+  // entries) added to its own, and waits for its window.
+  explicit RunningProgram(const std::string& workingDirectory, ProgramClock clock = ProgramClock::Real,
+                          std::vector<std::string> environment = {});
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
@@ -121,7 +123,7 @@ class ProgramTest : public testing::Test {
   void SetUp() override;
   // Starts the program from the repository root and waits until its first
   // picture has settled.
-  void StartProgram(ProgramClock clock = ProgramClock::Real);
+  void StartProgram(ProgramClock clock = ProgramClock::Real, std::vector<std::string> environment = {});
   // Closes the program and checks that it exited with status 0 without
   // "Error: " or "Fatal Error: " lines.
   void CloseAndExpectCleanExit();

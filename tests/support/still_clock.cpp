@@ -17,6 +17,14 @@
 //                                 file's start): with nothing moving, the
 //                                 pictures cannot show when a frame was
 //                                 presented.
+//   VAPORVALE_HELD_KEY=C:N        holds the key of character C for exactly
+//                                 N frames from the second frame on, through
+//                                 the program's own keyboard callbacks: '+'
+//                                 moves the time of day by a fixed step per
+//                                 frame, so the view ends at a known time,
+//                                 where a key pressed through the X server
+//                                 is held for a number of frames that
+//                                 depends on the machine.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,6 +50,30 @@ unsigned long long swaps = 0;
 using SwapBuffers = void (*)();
 SwapBuffers realSwapBuffers = nullptr;
 
+using KeyCallback = void (*)(unsigned char key, int x, int y);
+using SetKeyCallback = void (*)(KeyCallback);
+KeyCallback programKeyDown = nullptr;
+KeyCallback programKeyUp = nullptr;
+unsigned char heldKey = 0;  // 0: none
+unsigned long long heldFrames = 0;
+
+// "C:N" with a character C and a count N of at least 1.
+void ReadHeldKey(const char* text) {
+  if (text == nullptr || text[0] == '\0' || text[1] != ':') return;
+  char* end = nullptr;
+  const unsigned long long frames = std::strtoull(text + 2, &end, 10);
+  if (end == text + 2 || *end != '\0' || frames == 0) return;
+  heldKey = static_cast<unsigned char>(text[0]);
+  heldFrames = frames;
+}
+
+// Presses the held key after the first swap and lets it go N swaps later.
+void HoldKeyAfterSwap() {
+  if (heldKey == 0) return;
+  if (swaps == 1 && programKeyDown != nullptr) programKeyDown(heldKey, 0, 0);
+  if (swaps == 1 + heldFrames && programKeyUp != nullptr) programKeyUp(heldKey, 0, 0);
+}
+
 // Runs before the program's own code: finds the executable's text from the
 // auxiliary vector and opens the frame count file.
 __attribute__((constructor)) void Start() {
@@ -50,6 +82,7 @@ __attribute__((constructor)) void Start() {
   if (const char* path = std::getenv("VAPORVALE_FRAME_COUNT_FILE")) {
     frameCountFile = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   }
+  ReadHeldKey(std::getenv("VAPORVALE_HELD_KEY"));
 }
 
 }  // namespace
@@ -63,10 +96,24 @@ std::chrono::steady_clock::time_point std::chrono::steady_clock::now() noexcept 
   return realNow();
 }
 
+// The program's keyboard callbacks, kept for HoldKeyAfterSwap.
+extern "C" void glutKeyboardFunc(KeyCallback callback) {
+  static const auto realSet = reinterpret_cast<SetKeyCallback>(dlsym(RTLD_NEXT, "glutKeyboardFunc"));
+  programKeyDown = callback;
+  realSet(callback);
+}
+
+extern "C" void glutKeyboardUpFunc(KeyCallback callback) {
+  static const auto realSet = reinterpret_cast<SetKeyCallback>(dlsym(RTLD_NEXT, "glutKeyboardUpFunc"));
+  programKeyUp = callback;
+  realSet(callback);
+}
+
 // Only the frame loop swaps, on the main thread.
 extern "C" void glutSwapBuffers() {
   realSwapBuffers();
   ++swaps;
+  HoldKeyAfterSwap();
   if (frameCountFile < 0) return;
   char text[24];
   const int length = std::snprintf(text, sizeof text, "%llu", swaps);
