@@ -59,7 +59,10 @@ const int kShadowSteps = 3;
 // units, each compared with the depth buffer; a surface in front of a step,
 // by less than kOccluderThickness, blocks the light, fully once it is in
 // front by kPenumbraPerUnit of the step's distance: the farther the occluder,
-// the softer the shadow's edge.
+// the softer the shadow's edge. Occluders count less the farther along the
+// steps they stand, so a long shadow fades out before the steps' reach ends:
+// ended sharply, its far end fell on the steps of the texel's phase and came
+// out as a staircase at the texels' pitch.
 const int kTerrainShadowSteps = 6;
 const float kTerrainShadowReach = 45.0;
 const float kOccluderThickness = 30.0;
@@ -262,7 +265,8 @@ float TerrainShadow(vec3 ground, float viewDepth, float phase, int steps)
 		float depth = textureLod(u_Depth, ndc * 0.5 + 0.5, 0.0).r;
 		float inFront = viewDepth + depthPerUnit * reach - ViewDepthOf(depth);
 		bool onScreen = clip.w > 0.0 && abs(ndc.x) < 1.0 && abs(ndc.y) < 1.0 && depth < 1.0;
-		float blocked = smoothstep(bias, bias + kPenumbraPerUnit * reach, inFront) * step(inFront, kOccluderThickness);
+		float blocked = smoothstep(bias, bias + kPenumbraPerUnit * reach, inFront) * step(inFront, kOccluderThickness)
+			* (1.0 - t * t);
 		lit = min(lit, onScreen ? 1.0 - blocked : 1.0);
 	}
 	return lit;
