@@ -1,20 +1,23 @@
-// Times the cloud pass and the sky pass of two shader directories against
+// Times the terrain, cloud and sky passes of two shader directories against
 // each other in one process, on the frame's own inputs. The program starts
 // as usual (it reads shader/ from the repository root) and draws a few frames
 // with the camera at a fixed view. At the end of the last one it keeps what
-// the frame left bound (the terrain's colour and depth, the cloud target, the
-// noise volume, the camera's uniform blocks and the scene programs' uniform
-// values) and draws both passes of directory A and of directory B in turn,
-// A B B A A B ..., each draw between two glFinish calls. It prints the median
-// time of each pass for A and B and their ratio: both run in the same process
-// on the same inputs, interleaved, so other load on a shared machine moves
-// them alike, where the frame benchmark's separate runs can differ by 15 %.
+// the frame left bound (the terrain mesh, the terrain's colour and depth
+// targets, the cloud target, the noise volume, the camera's uniform blocks
+// and the scene programs' uniform values) and draws the passes of directory A
+// and of directory B in turn, A B B A A B ..., each draw between two glFinish
+// calls; each set's cloud and sky passes read its own terrain pass. It prints
+// the median time of each pass for A and B and their ratio: both run in the
+// same process on the same inputs, interleaved, so other load on a shared
+// machine moves them alike, where the frame benchmark's separate runs can
+// differ by 15 %.
 //
 // Usage, from the repository root:
 //   pass_benchmark DIRECTORY_A DIRECTORY_B [VIEW [DRAWS]]
-// Each DIRECTORY holds a cloud2.frag and a sky.frag (shader, bench/floor/shader
-// or a copy being tuned). VIEW is "start" (default), "above" or "sunward";
-// DRAWS is the number of draws per pass and directory (default 15).
+// Each DIRECTORY holds solid.vert, solid.frag, cloud2.frag and sky.frag
+// (shader, bench/floor/shader or a copy being tuned). VIEW is "start"
+// (default), "above" or "sunward"; DRAWS is the number of draws per pass and
+// directory (default 15).
 
 #include <GL/glew.h>
 // glew.h must come before any other OpenGL header.
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +40,7 @@
 #include "engine/graphic/builtin_shaders.h"
 #include "engine/graphic/render_state.h"
 #include "engine/graphic/shader.h"
+#include "engine/graphic/uniform_manager.h"
 #include "engine/window/window_metrics.h"
 
 namespace {
@@ -52,8 +57,16 @@ constexpr int kWarmUpFrames = 4;
 constexpr int kDefaultDraws = 15;
 constexpr unsigned kNoiseOrSceneUnit = 1;  // the noise volume (3D) and the terrain colour (2D)
 
-// What the frame's two passes used, taken at the phases that end them.
+// What the frame's passes used, taken at the phases that end them.
 struct FrameInputs {
+  GLuint terrainProgram = 0;
+  GLuint terrainVertexArray = 0;
+  GLuint terrainIndices = 0;  // the element buffer, 32-bit indices
+  GLsizei terrainIndexCount = 0;
+  GLuint sceneColour = 0;  // the terrain pass's targets, as the sky pass samples them
+  GLuint sceneDepth = 0;
+  GLuint fullScreenVertexArray = 0;
+  Qel::Matrix cloudWorld;  // the world matrix the cloud pass's plane left in the Object block
   GLuint cloudProgram = 0;
   GLuint skyProgram = 0;
   GLuint cloudTarget = 0;  // the texture the cloud pass draws into
@@ -61,8 +74,10 @@ struct FrameInputs {
 
 struct ShaderSet {
   std::string directory;
+  std::unique_ptr<Shader> terrain;
   std::unique_ptr<Shader> clouds;
   std::unique_ptr<Shader> sky;
+  std::vector<double> terrainMs;
   std::vector<double> cloudMs;
   std::vector<double> skyMs;
 };
@@ -128,76 +143,113 @@ void CopyUniforms(GLuint from, Shader& to) {
   }
 }
 
+bool Usable(const std::unique_ptr<Shader>& shader) { return shader != nullptr && shader->IsUsable(); }
+
 bool LoadSet(ShaderSet& set) {
+  const std::string terrainVertex = set.directory + "/solid.vert";
+  const std::string terrainFragment = set.directory + "/solid.frag";
   const std::string clouds = set.directory + "/cloud2.frag";
   const std::string sky = set.directory + "/sky.frag";
+  set.terrain = Qel::CreateShader(terrainVertex.c_str(), terrainFragment.c_str());
   set.clouds = Qel::CreateShader(Qel::kFullScreenTriangleShader, clouds.c_str());
   set.sky = Qel::CreateShader(Qel::kFullScreenTriangleShader, sky.c_str());
-  const bool usable = set.clouds != nullptr && set.clouds->IsUsable() && set.sky != nullptr &&
-                      set.sky->IsUsable();
+  const bool usable = Usable(set.terrain) && Usable(set.clouds) && Usable(set.sky);
   if (!usable) {
     std::fprintf(stderr, "pass_benchmark: the shaders in %s did not build\n", set.directory.c_str());
     return false;
   }
+  CopyUniforms(session.inputs.terrainProgram, *set.terrain);
   CopyUniforms(session.inputs.cloudProgram, *set.clouds);
   CopyUniforms(session.inputs.skyProgram, *set.sky);
   return true;
 }
 
-double TimedDraw() {
+template <typename DrawCall>
+double TimedDraw(DrawCall draw) {
   glFinish();
   const Clock::time_point start = Clock::now();
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  draw();
   glFinish();
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Both passes of one set, drawn as the cloud layer draws them, with the
-// vertex array, blend function and textures the frame left bound; the sky
-// pass reads the clouds this set's cloud pass has just drawn.
-void DrawPasses(ShaderSet& set, GLuint cloudFramebuffer) {
+void DrawFullScreenTriangle() { glDrawArrays(GL_TRIANGLES, 0, 3); }
+
+// The passes of one set, drawn as the scene and the cloud layer draw them,
+// with the blend function and textures the frame left bound; the cloud and
+// sky passes read what this set's terrain and cloud passes have just drawn.
+// The terrain's clear is timed with its draw, as in the frame.
+void DrawPasses(ShaderSet& set, GLuint terrainFramebuffer, GLuint cloudFramebuffer) {
   const int width = Qel::windowMetrics.windowWidth;
   const int height = Qel::windowMetrics.windowHeight;
+  const FrameInputs& inputs = session.inputs;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, terrainFramebuffer);
+  glViewport(0, 0, width, height);
+  Qel::RenderState::SetDepthTest(true);
+  Qel::RenderState::SetDepthMask(true);
+  Qel::RenderState::SetBlending(false);
+  Qel::UniformManager::SetMatrix(Qel::kWorldMatrixHandle, Qel::Identity());
+  Qel::UniformManager::CommitChanges();
+  Qel::RenderState::UseShader(set.terrain.get());
+  glBindVertexArray(inputs.terrainVertexArray);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, inputs.terrainIndices);
+  set.terrainMs.push_back(TimedDraw([&inputs] {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawElements(GL_TRIANGLES, inputs.terrainIndexCount, GL_UNSIGNED_INT, nullptr);
+  }));
+  glBindVertexArray(inputs.fullScreenVertexArray);
   Qel::RenderState::SetDepthTest(false);
+  Qel::UniformManager::SetMatrix(Qel::kWorldMatrixHandle, inputs.cloudWorld);
+  Qel::UniformManager::CommitChanges();
 
   glBindFramebuffer(GL_FRAMEBUFFER, cloudFramebuffer);
   glViewport(0, 0, width / 4, height / 4);
   Qel::RenderState::SetBlending(false);
   Qel::RenderState::BindSampler(kNoiseOrSceneUnit, Qel::BilinearRepeat);
   Qel::RenderState::UseShader(set.clouds.get());
-  set.cloudMs.push_back(TimedDraw());
+  set.cloudMs.push_back(TimedDraw(DrawFullScreenTriangle));
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   Qel::RenderState::SetBlending(true);
   Qel::RenderState::BindSampler(kNoiseOrSceneUnit, Qel::PointClamp);
   Qel::RenderState::UseShader(set.sky.get());
-  set.skyMs.push_back(TimedDraw());
+  set.skyMs.push_back(TimedDraw(DrawFullScreenTriangle));
+}
+
+// A framebuffer of the given targets (depth 0: none); false if incomplete.
+bool MakeFramebuffer(GLuint framebuffer, GLuint colour, GLuint depth) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+  if (depth != 0) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void DrawRounds() {
-  GLuint framebuffer = 0;
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, session.inputs.cloudTarget, 0);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    std::fprintf(stderr, "pass_benchmark: cannot draw into the cloud target\n");
+  GLuint framebuffers[2] = {0, 0};  // terrain, clouds
+  glGenFramebuffers(2, framebuffers);
+  const FrameInputs& inputs = session.inputs;
+  if (!MakeFramebuffer(framebuffers[0], inputs.sceneColour, inputs.sceneDepth) ||
+      !MakeFramebuffer(framebuffers[1], inputs.cloudTarget, 0)) {
+    std::fprintf(stderr, "pass_benchmark: cannot draw into the terrain or cloud targets\n");
     session.failed = true;
   } else {
     // One untimed round, then A B B A ...: each set draws first as often as second.
     for (int round = -1; round < session.draws; ++round) {
       const int first = round < 0 ? 0 : round % 2;
-      DrawPasses(session.sets[first], framebuffer);
-      DrawPasses(session.sets[1 - first], framebuffer);
+      DrawPasses(session.sets[first], framebuffers[0], framebuffers[1]);
+      DrawPasses(session.sets[1 - first], framebuffers[0], framebuffers[1]);
       if (round >= 0) continue;
       for (ShaderSet& set : session.sets) {
+        set.terrainMs.clear();
         set.cloudMs.clear();
         set.skyMs.clear();
       }
     }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteFramebuffers(2, framebuffers);
 }
 
 void Measure() {
@@ -206,28 +258,55 @@ void Measure() {
   if (!loaded) session.failed = true;
   // The programs go while the context is still there.
   for (ShaderSet& set : session.sets) {
+    set.terrain.reset();
     set.clouds.reset();
     set.sky.reset();
   }
+}
+
+// The mesh and program of the terrain pass, as its draw left them bound.
+void TakeTerrainInputs() {
+  GLint program = 0, vertexArray = 0, indices = 0, bytes = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+  glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &indices);
+  glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+  session.inputs.terrainProgram = static_cast<GLuint>(program);
+  session.inputs.terrainVertexArray = static_cast<GLuint>(vertexArray);
+  session.inputs.terrainIndices = static_cast<GLuint>(indices);
+  session.inputs.terrainIndexCount = bytes / static_cast<GLint>(sizeof(GLuint));
+}
+
+// The 2D texture bound to the unit that `program`'s sampler `name` reads.
+GLuint TextureOfSampler(GLuint program, const char* name) {
+  GLint unit = 0, texture = 0, activeUnit = 0;
+  glGetUniformiv(program, glGetUniformLocation(program, name), &unit);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+  glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  glActiveTexture(static_cast<GLenum>(activeUnit));
+  return static_cast<GLuint>(texture);
 }
 
 void OnFramePhase(FramePhase phase) {
   if (phase == FramePhase::Begin && session.frames == 0) Qel::Bench::PlaceCamera(*session.view);
   // Only the last warm-up frame's programs and bindings are taken.
   const bool lastFrame = session.frames == kWarmUpFrames - 1;
+  if (phase == FramePhase::TerrainDone && lastFrame) TakeTerrainInputs();
   if (phase == FramePhase::CloudsDone && lastFrame) session.inputs.cloudProgram = CurrentProgram();
   if (phase != FramePhase::SkyDone) return;
   if (++session.frames < kWarmUpFrames) return;
   session.inputs.skyProgram = CurrentProgram();
 
-  // The sky pass samples the cloud target on unit 0.
-  GLint activeUnit = 0;
-  GLint cloudTarget = 0;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
-  glActiveTexture(GL_TEXTURE0);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &cloudTarget);
-  glActiveTexture(static_cast<GLenum>(activeUnit));
-  session.inputs.cloudTarget = static_cast<GLuint>(cloudTarget);
+  GLint vertexArray = 0;
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+  session.inputs.fullScreenVertexArray = static_cast<GLuint>(vertexArray);
+  if (const Qel::UniformBlock* object = Qel::UniformManager::GetBlock(Qel::kObjectBlock); object != nullptr) {
+    std::memcpy(&session.inputs.cloudWorld, object->data, sizeof session.inputs.cloudWorld);
+  }
+  session.inputs.cloudTarget = TextureOfSampler(session.inputs.skyProgram, "u_Cloud");
+  session.inputs.sceneColour = TextureOfSampler(session.inputs.skyProgram, "u_Scene");
+  session.inputs.sceneDepth = TextureOfSampler(session.inputs.skyProgram, "u_Depth");
   Measure();
   Qel::framePhaseListener = nullptr;
   glutLeaveMainLoop();
@@ -240,8 +319,10 @@ void PrintResults(std::FILE* out) {
                session.draws);
   std::fprintf(out, "| pass | %s ms | %s ms | ratio |\n", a.directory.c_str(), b.directory.c_str());
   std::fprintf(out, "| --- | ---: | ---: | ---: |\n");
+  const double terrainA = Median(a.terrainMs), terrainB = Median(b.terrainMs);
   const double cloudsA = Median(a.cloudMs), cloudsB = Median(b.cloudMs);
   const double skyA = Median(a.skyMs), skyB = Median(b.skyMs);
+  std::fprintf(out, "| terrain | %.1f | %.1f | %.2f |\n", terrainA, terrainB, terrainA / terrainB);
   std::fprintf(out, "| clouds | %.1f | %.1f | %.2f |\n", cloudsA, cloudsB, cloudsA / cloudsB);
   std::fprintf(out, "| sky | %.1f | %.1f | %.2f |\n", skyA, skyB, skyA / skyB);
 }
