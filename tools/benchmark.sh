@@ -10,8 +10,9 @@
 #     view the frame time, the floor's and their ratio, and the time of the
 #     terrain, cloud and sky passes.
 #   tools/benchmark.sh passes DIRECTORY_A DIRECTORY_B [VIEW [DRAWS]]
-#     The pass benchmark: the cloud and sky passes of two shader directories
-#     against each other, interleaved in one process on the frame's inputs.
+#     The pass benchmark: the terrain, cloud and sky passes of two shader
+#     directories against each other, interleaved in one process on the
+#     frame's inputs.
 set -euo pipefail
 # shellcheck source=tools/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
