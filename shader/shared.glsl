@@ -9,25 +9,28 @@
 // The land's world height is the mesh's height plus kLandBase: below the
 // start eye, and every peak below the cloud slab (heights 20 ... 80).
 const float kLandBase = -30.0;
-// The mesh spans [-kMeshHalfSize, kMeshHalfSize] in x and z. Over its last
-// kRimWidth units it flattens into the ground beyond, at kDistantLevel (the
-// mesh's typical height), so that no edge or cliff shows where it ends. Its
-// outermost ring of vertices (beyond kOuterRing: the grid's last column on
-// one side, its last two on the other) is carried out to kSkirtReach, so
-// that the ring of triangles inside it becomes a flat skirt that carries the
-// land on to where the air hides it, drawn and lit by the terrain pass.
-// Along the edge, the skirt's vertices and those of the ring inside it
-// (beyond kSkirtBase) gather on every kSkirtCells-th vertex of the grid, so
-// that the skirt is made of a few wide triangles (the others have no area):
-// a software rasterizer shades a block of pixels for every triangle that
-// touches it, and a pixel-wide sliver pays for the whole block.
+// The mesh spans [-kMeshHalfSize, kMeshHalfSize] in x and z. From
+// kMeshHalfSize - kRimWidth on it flattens into the ground beyond, at
+// kDistantLevel (the mesh's typical height), so that no edge or cliff shows
+// where it ends; beyond kFlatStart it is flat. Its outermost ring of vertices
+// (beyond kOuterRing: the grid's last column on one side, its last two on
+// the other) is carried out to kSkirtReach, so that the ring of triangles
+// inside it becomes a flat skirt that carries the land on to where the air
+// hides it, drawn and lit by the terrain pass like the rim.
+// Where the land is flat, the vertices gather on a grid of kGatherStep, so
+// that the flat band and the skirt are made of a few wide triangles (the
+// others have no area): a software rasterizer shades a block of pixels for
+// every triangle that touches it, and far away, where the mesh's triangles
+// cover a pixel or less, each pixel pays for a whole block. The flat land's
+// look depends on its world position only, so gathering its vertices
+// changes nothing in the picture.
 const float kMeshHalfSize = 300.0;
 const float kGridStep = 600.0 / 1100.0;  // between neighbouring vertices of the mesh
 const float kRimWidth = 60.0;
 const float kDistantLevel = kLandBase + 9.5;
+const float kGatherStep = 32.0 * kGridStep;
+const float kFlatStart = 16.0 * kGatherStep;  // on the gathering grid, so that no vertex gathers inward
 const float kOuterRing = kMeshHalfSize - 1.1 * kGridStep;
-const float kSkirtBase = kMeshHalfSize - 2.2 * kGridStep;
-const float kSkirtCells = 32.0;
 const float kSkirtReach = 50000.0;
 
 // The terrain pass maps the view depth over [kDepthNear, kDepthFar], which
@@ -38,11 +41,11 @@ const float kSkirtReach = 50000.0;
 const float kDepthNear = 0.5;
 const float kDepthFar = 2.0 * kSkirtReach;
 
-// 0 inside the mesh, rising to 1 at its edge.
+// 0 inside the mesh, rising to 1 where it is flat.
 float RimShare(vec2 xz)
 {
 	vec2 a = abs(xz);
-	return smoothstep(kMeshHalfSize - kRimWidth, kMeshHalfSize, max(a.x, a.y));
+	return smoothstep(kMeshHalfSize - kRimWidth, kFlatStart, max(a.x, a.y));
 }
 
 // Where a mesh vertex at `meshPosition` (world x and z, the mesh's height)
@@ -51,11 +54,7 @@ vec3 LandPosition(vec3 meshPosition)
 {
 	vec2 xz = meshPosition.xz;
 	float reach = max(abs(xz.x), abs(xz.y));
-	// Gathered along the edge: x on the edges at constant z, z on the others.
-	const float gather = kSkirtCells * kGridStep;
-	vec2 gathered = round(xz * (1.0 / gather)) * gather;
-	gathered = abs(xz.x) > abs(xz.y) ? vec2(xz.x, gathered.y) : vec2(gathered.x, xz.y);
-	xz = reach > kSkirtBase ? gathered : xz;
+	xz = reach > kFlatStart - 0.5 * kGridStep ? round(xz * (1.0 / kGatherStep)) * kGatherStep : xz;
 	xz *= reach > kOuterRing ? kSkirtReach / reach : 1.0;
 	float y = mix(meshPosition.y + kLandBase, kDistantLevel, RimShare(meshPosition.xz));
 	return vec3(xz.x, y, xz.y);
