@@ -55,6 +55,8 @@ const float kSearchMargin = 0.04;  // the search also stops just outside a cloud
 const float kFadeStart = 900.0;   // clouds thin out into the haze beyond this
 const float kMarchLimit = 1500.0;
 const int kShadowSteps = 3;
+const float kGroundShadowLevel = 4.5;     // the noise's level of detail for the clouds' shadows
+const float kGroundShadowOpacity = 0.15;  // of the clouds' own extinction
 // The terrain's own shadow: steps toward the key light over kTerrainShadowReach
 // units, each compared with the depth buffer; a surface in front of a step,
 // by less than kOccluderThickness, blocks the light, fully once it is in
@@ -226,9 +228,12 @@ vec2 SlabInterval(vec3 origin, vec3 direction)
 	return vec2(max(min(hits.x, hits.y), 0.0), max(hits.x, hits.y));
 }
 
-// Share of the key light that reaches a ground point through the clouds.
-// `steps` is kShadowSteps, or 0 where there is no ground: a loop whose length
-// the compiler cannot know is not unrolled, and a software rasterizer leaves
+// Share of the key light that reaches a ground point through the clouds:
+// from a coarse level of the noise and well short of the clouds' full
+// opacity, so that a shadow's edge is soft over several texels; a sharp one
+// comes out of the upsampling as a staircase at the texels' pitch. `steps`
+// is kShadowSteps, or 0 where there is no ground: a loop whose length the
+// compiler cannot know is not unrolled, and a software rasterizer leaves
 // it as soon as a whole block of texels is done, where an unrolled loop or a
 // branch costs every texel all of it.
 float ShadowOnGround(vec3 ground, float jitter, int steps)
@@ -239,9 +244,9 @@ float ShadowOnGround(vec3 ground, float jitter, int steps)
 	float depth = 0.0;
 	for (int i = 0; i < steps; ++i) {
 		vec3 p = ground + toLight * (span.x + (float(i) + jitter) * segment);
-		depth += Density(BaseShape(p, HeightFraction(p.y), 3.0));
+		depth += Density(BaseShape(p, HeightFraction(p.y), kGroundShadowLevel));
 	}
-	return exp(-depth * segment * extinction * 0.6);
+	return exp(-depth * segment * extinction * kGroundShadowOpacity);
 }
 
 // Share of the key light that the terrain lets through to a ground point at
