@@ -2,8 +2,8 @@
 // What the terrain, cloud and sky passes share, inserted where a shader says
 // "#header shared" (after "#header uniforms", whose blocks it reads): where
 // the land lies, how the terrain pass stores its depth and colour, the
-// frame's light from the Lightening block, the air and the sky's colour, and
-// the land's materials and shading.
+// frame's light from the Lightening block, the noise, and the air and the
+// sky's colour.
 
 // [SECTION] The land and its depth
 // The land's world height is the mesh's height plus kLandBase: below the
@@ -238,39 +238,6 @@ vec3 AirTransmittance(vec3 ray, float distance)
 	float ry = clamp(ray.y * distance * kAirFalloff, -30.0, 30.0);
 	float column = abs(ry) > 1e-3 ? (1.0 - exp(-ry)) / ry : 1.0 - 0.5 * ry;
 	return exp(-kAirExtinction * (exp(-kAirFalloff * (vCameraPos.y - kLandBase)) * distance * column));
-}
-
-// [SECTION] The land's look
-// The land beyond the mesh, seen from afar: patches of meadow, darker wood
-// and paler scree; the finer patches fade out where a pixel covers them.
-// Returns the albedo, and in w a stand-in for the unseen relief's shading.
-const float kFieldSize = 90.0;
-
-vec4 DistantLand(vec2 xz, float distance)
-{
-	float coarse = ValueNoise(xz * (1.0 / kFieldSize));
-	float fine = ValueNoise(xz * (4.0 / kFieldSize) + 7.3);
-	fine = mix(fine, 0.5, smoothstep(300.0, 900.0, distance));
-	float n = coarse * 0.65 + fine * 0.35;
-	vec3 albedo = mix(vec3(0.030, 0.050, 0.022), vec3(0.085, 0.100, 0.042), smoothstep(0.25, 0.6, n));
-	albedo = mix(albedo, vec3(0.120, 0.110, 0.090), smoothstep(0.68, 0.85, n));
-	return vec4(albedo, 0.75 + 0.5 * fine);
-}
-
-// Sun and sky light on the land, split into the key light's part (with the
-// shadow a caller already knows) and the rest: sky light that the valleys'
-// walls (low ground, the normal) and the darker detail spots partly hide,
-// and a little light bounced off the land around. `height` is the mesh's.
-vec3 DirectLight(vec3 albedo, vec3 normal, float shadow)
-{
-	return albedo * KeyColour() * (max(dot(normal, KeyDirection()), 0.0) * shadow);
-}
-
-vec3 IndirectLight(vec3 albedo, vec3 normal, float height, float detail)
-{
-	float open = (0.55 + 0.45 * normal.y) * (0.7 + 0.6 * detail) * mix(0.55, 1.0, smoothstep(0.0, 35.0, height));
-	vec3 bounce = KeyColour() * 0.06 * (1.0 - normal.y);
-	return albedo * (SkyAmbient() * open + bounce);
 }
 
 // [SECTION] The cloud pass's codes

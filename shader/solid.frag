@@ -39,6 +39,38 @@ vec3 TerrainAlbedo(float height, vec3 normal, float detail)
 	return mix(albedo, vec3(0.82, 0.85, 0.90), snow);
 }
 
+// The land beyond the mesh, seen from afar: patches of meadow, darker wood
+// and paler scree; the finer patches fade out where a pixel covers them.
+// Returns the albedo, and in w a stand-in for the unseen relief's shading.
+const float kFieldSize = 90.0;
+
+vec4 DistantLand(vec2 xz, float distance)
+{
+	float coarse = ValueNoise(xz * (1.0 / kFieldSize));
+	float fine = ValueNoise(xz * (4.0 / kFieldSize) + 7.3);
+	fine = mix(fine, 0.5, smoothstep(300.0, 900.0, distance));
+	float n = coarse * 0.65 + fine * 0.35;
+	vec3 albedo = mix(vec3(0.030, 0.050, 0.022), vec3(0.085, 0.100, 0.042), smoothstep(0.25, 0.6, n));
+	albedo = mix(albedo, vec3(0.120, 0.110, 0.090), smoothstep(0.68, 0.85, n));
+	return vec4(albedo, 0.75 + 0.5 * fine);
+}
+
+// Sun and sky light on the land, split into the key light's part (with the
+// shadow a caller already knows) and the rest: sky light that the valleys'
+// walls (low ground, the normal) and the darker detail spots partly hide,
+// and a little light bounced off the land around. `height` is the mesh's.
+vec3 DirectLight(vec3 albedo, vec3 normal, float shadow)
+{
+	return albedo * KeyColour() * (max(dot(normal, KeyDirection()), 0.0) * shadow);
+}
+
+vec3 IndirectLight(vec3 albedo, vec3 normal, float height, float detail)
+{
+	float open = (0.55 + 0.45 * normal.y) * (0.7 + 0.6 * detail) * mix(0.55, 1.0, smoothstep(0.0, 35.0, height));
+	vec3 bounce = KeyColour() * 0.06 * (1.0 - normal.y);
+	return albedo * (SkyAmbient() * open + bounce);
+}
+
 void main(void)
 {
 	vec3 n = normalize(vec3(vs_Normal.x, max(vs_Normal.y, 0.0), vs_Normal.z));
