@@ -175,9 +175,10 @@ const float kMieForward = 0.76;
 const vec3 kNightGlow = vec3(0.0015, 0.0025, 0.006);
 
 // The low air in front of the land and the clouds: extinction per unit
-// length at the land's base, per channel (blue scattered most), thinning
-// upward. Ridges keep their shape at 150 units; the horizon is soft.
-const vec3 kAirExtinction = vec3(0.0011, 0.0015, 0.0021);
+// length at the land's base, thinning upward. Ridges keep their shape at 150
+// units; the horizon is soft. Green and blue are scattered 1.5 and 2 times
+// as much as red, so that one exp gives all three transmittances.
+const float kAirExtinctionRed = 0.00105;
 const float kAirFalloff = 0.035;
 
 // Relative length of the air column toward height y (sine of the
@@ -199,9 +200,12 @@ float MiePhase(float cosTheta)
 
 // Scattering toward the eye at cos(angle to the sun) = mu, per unit of
 // optical depth.
+const vec3 kRayleighShare = kRayleigh * 0.75 / kExtinction;
+const vec3 kMieShare = kMie / kExtinction;
+
 vec3 Scattering(float mu)
 {
-	return (kRayleigh * (0.75 * (1.0 + mu * mu)) + kMie * MiePhase(mu)) / kExtinction;
+	return kRayleighShare * (1.0 + mu * mu) + kMieShare * MiePhase(mu);
 }
 
 // The low air's colour: warmer toward the sun.
@@ -227,7 +231,7 @@ vec3 SkyRadiance(vec3 ray)
 vec3 HorizonRadiance(vec3 ray)
 {
 	float mu = dot(ray, SunDirection());
-	return LowAir(mu) * Scattering(mu) * HorizonOpacity() + Twilight() + kNightGlow * 1.4;
+	return LowAir(mu) * Scattering(mu) * HorizonOpacity() + (Twilight() + kNightGlow * 1.4);
 }
 
 // The aerial perspective: the share of each channel that crosses `distance`
@@ -237,7 +241,8 @@ vec3 AirTransmittance(vec3 ray, float distance)
 {
 	float ry = clamp(ray.y * distance * kAirFalloff, -30.0, 30.0);
 	float column = abs(ry) > 1e-3 ? (1.0 - exp(-ry)) / ry : 1.0 - 0.5 * ry;
-	return exp(-kAirExtinction * (exp(-kAirFalloff * (vCameraPos.y - kLandBase)) * distance * column));
+	float red = exp(-kAirExtinctionRed * (exp(-kAirFalloff * (vCameraPos.y - kLandBase)) * distance * column));
+	return vec3(red, red * sqrt(red), red * red);
 }
 
 // [SECTION] The cloud pass's codes

@@ -39,16 +39,40 @@ vec3 TerrainAlbedo(float height, vec3 normal, float detail)
 	return mix(albedo, vec3(0.82, 0.85, 0.90), snow);
 }
 
+// The detail value: coarse patches and a finer grain (the terrain's
+// triangles are about half a unit across, so nothing finer would show). Two
+// noises, which serve the ground beyond the mesh too: there the patches are
+// its finer patches and the grain's noise becomes its fields, so the grain
+// fades out before the rim begins.
+const float kPatchFrequency = 0.045;
+const float kGrainFrequency = 0.3;
+const float kFieldSize = 90.0;
+const float kGrainFadeWidth = 40.0;
+
+struct Detail {
+	float value;    // 0 ... 1
+	float patches;  // the noises it is made of
+	float fields;
+};
+
+Detail DetailAt(vec2 plane, vec2 xz, float rim)
+{
+	Detail d;
+	d.patches = ValueNoise(plane * kPatchFrequency);
+	d.fields = ValueNoise(rim > 0.0 ? xz * (1.0 / kFieldSize) : plane * kGrainFrequency);
+	vec2 a = abs(xz);
+	float fade = smoothstep(kMeshHalfSize - kRimWidth - kGrainFadeWidth, kMeshHalfSize - kRimWidth, max(a.x, a.y));
+	d.value = d.patches * 0.6 + mix(d.fields, 0.5, fade) * 0.4;
+	return d;
+}
+
 // The land beyond the mesh, seen from afar: patches of meadow, darker wood
 // and paler scree; the finer patches fade out where a pixel covers them.
 // Returns the albedo, and in w a stand-in for the unseen relief's shading.
-const float kFieldSize = 90.0;
-
-vec4 DistantLand(vec2 xz, float distance)
+vec4 DistantLand(Detail d, float distance)
 {
-	float coarse = ValueNoise(xz * (1.0 / kFieldSize));
-	float fine = ValueNoise(xz * (4.0 / kFieldSize) + 7.3);
-	fine = mix(fine, 0.5, smoothstep(300.0, 900.0, distance));
+	float coarse = d.fields;
+	float fine = mix(d.patches, 0.5, smoothstep(300.0, 900.0, distance));
 	float n = coarse * 0.65 + fine * 0.35;
 	vec3 albedo = mix(vec3(0.030, 0.050, 0.022), vec3(0.085, 0.100, 0.042), smoothstep(0.25, 0.6, n));
 	albedo = mix(albedo, vec3(0.120, 0.110, 0.090), smoothstep(0.68, 0.85, n));
@@ -73,11 +97,12 @@ vec3 IndirectLight(vec3 albedo, vec3 normal, float height, float detail)
 
 void main(void)
 {
+	// The rim flattens into the ground beyond, and so does its normal.
+	float rim = RimShare(vs_WorldPos.xz);
 	vec3 n = normalize(vec3(vs_Normal.x, max(vs_Normal.y, 0.0), vs_Normal.z));
-	vec2 p = FacingPlane(vs_WorldPos, n);
-	// Coarse patches, then a finer grain (the terrain's triangles are about
-	// half a unit across, so nothing finer would show).
-	float detail = ValueNoise(p * 0.045) * 0.6 + ValueNoise(p * 0.3) * 0.4;
+	n = normalize(mix(n, vec3(0.0, 1.0, 0.0), rim));
+	Detail d = DetailAt(FacingPlane(vs_WorldPos, n), vs_WorldPos.xz, rim);
+	float detail = d.value;
 
 	vec3 toSurface = vs_WorldPos - vCameraPos;
 	float distance = length(toSurface);
@@ -86,12 +111,10 @@ void main(void)
 	float relief = 1.0;
 	float height = vs_MeshHeight;
 	// The rim takes on the look of the ground beyond.
-	float rim = RimShare(vs_WorldPos.xz);
 	if (rim > 0.0) {
-		vec4 land = DistantLand(vs_WorldPos.xz, distance);
+		vec4 land = DistantLand(d, distance);
 		albedo = mix(albedo, land.rgb, rim);
 		relief = mix(1.0, land.w, rim);
-		n = normalize(mix(n, vec3(0.0, 1.0, 0.0), rim));
 		detail = mix(detail, 0.5, rim);
 		height = mix(height, kDistantLevel - kLandBase, rim);
 	}
