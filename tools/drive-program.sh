@@ -13,6 +13,9 @@
 #   drive_watch PID        the program's process
 #   drive_alive            the program still runs
 #   drive_wait_for_window SECONDS
+#                          waits for the window, then moves its top-left
+#                          corner to the screen's, so that a capture reads
+#                          all of it
 #   drive_close SECONDS    asks the window to close as a window manager does
 #                          and waits for the exit; sets program_status
 #   drive_fail MESSAGE     reports and exits 1
@@ -71,6 +74,7 @@ drive_wait_for_window() {
       drive_fail "the window did not appear"
     fi
   done
+  "$control" move Vaporvale 0 0 >/dev/null || drive_fail "the window could not be moved"
 }
 
 drive_close() {

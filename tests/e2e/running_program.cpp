@@ -68,7 +68,11 @@ RunningProgram::RunningProgram(const std::string& workingDirectory, ProgramClock
   while (window == 0 && process.IsRunning() && std::chrono::steady_clock::now() < deadline) {
     window = session.FindWindowByTitle("Vaporvale", 250, process.Pid());
   }
-  if (window != 0) session.Focus(window);
+  if (window == 0) return;
+  // Without a window manager the window's top row and left column lie off
+  // the screen, where captures cannot read them.
+  session.MoveWindow(window, 0, 0);
+  session.Focus(window);
 }
 
 RunningProgram::~RunningProgram() {

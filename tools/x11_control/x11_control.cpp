@@ -23,6 +23,7 @@ const char kUsage[] =
     "       x11_control wait TITLE TIMEOUT_MS  a viewable window with this title appears\n"
     "       x11_control capture TITLE FILE     write the window's pixels as a binary PPM\n"
     "       x11_control close TITLE            ask the window to close (WM_DELETE_WINDOW)\n"
+    "       x11_control move TITLE X Y         move the window's top-left corner to X, Y on the screen\n"
     "       x11_control key TITLE KEY HOLD_MS  focus the window and hold a key (X keysym name, e.g. w, Up, plus)\n";
 
 bool WritePpm(const Image& image, const char* path) {
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
     const Qel::X11::KeySymbol key = XStringToKeysym(argv[3]);
     if (key == NoSymbol) return Fail(std::string("unknown key ") + argv[3]);
     return session.Focus(window) && session.TapKey(key, std::atoi(argv[4])) ? 0 : Fail("the key was not delivered");
+  }
+  if (command == "move" && argc == 5) {
+    if (window == 0) return Fail(std::string("no window titled \"") + title + "\"");
+    return session.MoveWindow(window, std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : Fail("the window was not moved");
   }
   if (command == "close" && argc == 3) {
     if (window == 0) return Fail(std::string("no window titled \"") + title + "\"");

@@ -216,6 +216,12 @@ bool XSession::ResizeWindow(WindowId window, int width, int height) {
   return SyncWithoutErrors(display);
 }
 
+bool XSession::MoveWindow(WindowId window, int x, int y) {
+  if (display == nullptr) return false;
+  XMoveWindow(display, window, x, y);
+  return SyncWithoutErrors(display);
+}
+
 bool XSession::SetMapped(WindowId window, bool mapped) {
   if (display == nullptr) return false;
   if (mapped) {

@@ -64,6 +64,10 @@ class XSession {
   bool TapKey(KeySymbol key, int holdMs);
 
   bool ResizeWindow(WindowId window, int width, int height);
+  // Moves the window's top-left corner to (x, y) on the screen. Without a
+  // window manager freeglut leaves its window at (-1, -1), its top row and
+  // left column off the screen, where a capture cannot read them.
+  bool MoveWindow(WindowId window, int x, int y);
   // Unmaps the window, as a window manager does when it is minimised, or
   // maps it again, as when it is restored.
   bool SetMapped(WindowId window, bool mapped);
