@@ -41,8 +41,10 @@ struct Shot {
   const Qel::Bench::CameraView* view = nullptr;
 };
 
-// The camera's matrices reach the uniform blocks one frame after it moves.
-constexpr int kSettleFrames = 2;
+// The camera's matrices reach the uniform blocks one frame after it moves,
+// and the clouds blend each frame into those of the frames before: after 24
+// frames the frames before the view was reached weigh under 0.1 %.
+constexpr int kSettleFrames = 24;
 using Qel::kTimeOfDayStep;
 
 struct Session {

@@ -11,8 +11,7 @@
 //   red:   opacity, 1 - transmittance along the ray, less the share that the
 //          air in front of the clouds hides (the aerial perspective)
 //   green: sqrt(light / kLightRange), the light of the key light scattered
-//          toward the eye, premultiplied by opacity; the square root and a
-//          dither keep dark bases from banding in eight bits
+//          toward the eye, premultiplied by opacity
 //   blue:  where the ray met the ground, (kTerrainCode + kShadowLevels *
 //          depth level + shadow level) / 255 (see DepthLevel), the shadow
 //          level being the share of the key light that the clouds and the
@@ -23,9 +22,17 @@
 // Each texel marches along the ray through the centre of the full-size depth
 // texel (4x + 2, 4y + 2), so that the sky pass can match depths, and starts
 // its steps at one of four phases in a 2 x 2 pattern that the sky pass's
-// tent filter averages out (see PatternPhase and MarchPhase).
+// tent filter averages out (see PatternPhase and MarchPhase). The phases
+// also move on every frame, and red, green and alpha are blended with what
+// the previous frame found at the same clouds (u_History, reprojected with
+// the previous frame's view-projection), so that over a few frames every
+// texel averages many phases: one march per frame, the look of many.
 uniform sampler3D u_Noise;
 uniform sampler2D u_Depth;
+uniform sampler2D u_History;
+uniform mat4 u_mPreviousViewProjection;
+uniform vec2 u_vHistory;  // the history's share of the result (0: none), the frame's phase offset
+uniform vec3 u_vWindSinceHistory;  // how far the base noise moved since then
 uniform vec4 u_vParameter;
 uniform vec2 u_fPlanes;
 uniform vec2 u_vHighToVolume;
@@ -174,7 +181,7 @@ float Mean(vec3 v)
 
 // The pixel's phase in a 2 x 2 pattern, 0, 3/4, 1/2, 1/4, which the sky
 // pass's tent filter weighs evenly: it offsets the ground's shadow steps and
-// dithers the eight-bit codes.
+// dithers the shadow level.
 float PatternPhase(vec2 pixel)
 {
 	vec2 odd = mod(floor(pixel), 2.0);
@@ -182,15 +189,15 @@ float PatternPhase(vec2 pixel)
 }
 
 // The phase of the pixel's cloud steps, in step indices: the pattern's,
-// moved by up to an eighth by a hash of the texel. Without the noise, rays
-// of one phase find or miss a thin cloud together over whole runs of texels,
-// and the ends of those runs come out as stair steps along distant edges;
-// a regular noise (interleaved gradient noise) shows as a brick pattern in
-// thin clouds instead.
+// moved by up to an eighth by a hash of the texel and by the frame's offset.
+// Without the noise, rays of one phase find or miss a thin cloud together
+// over whole runs of texels, and the ends of those runs come out as stair
+// steps along distant edges; a regular noise (interleaved gradient noise)
+// shows as a brick pattern in thin clouds instead.
 float MarchPhase(vec2 pixel, float patternPhase)
 {
 	float noise = Hash(floor(pixel));
-	return fract(patternPhase + (noise - 0.5) * 0.25);
+	return fract(patternPhase + (noise - 0.5) * 0.25 + u_vHistory.y);
 }
 
 // Places the march at step `phase` from the slab's entry: steps then follow
@@ -321,6 +328,30 @@ void RefineEntry(float phase, float end)
 	along = found ? outside - 0.5 * phase * litStep : along;
 }
 
+// [SECTION] The previous frames
+// What the previous frame stored for the clouds at world point `seen` (red,
+// green, alpha), or `current` where that frame did not see them: outside its
+// view, or at a texel that saw the sky where this one sees the ground, or
+// the ground at another depth level (a ridge moved in front of the clouds).
+// The wind has carried the clouds on since: they were upwind of `seen`. The
+// texel marches through full-size pixel 4x + 2, so the texel is found from
+// the pixel the point falls on.
+vec3 Previous(vec3 seen, float code, vec3 current)
+{
+	vec4 clip = u_mPreviousViewProjection * vec4(seen + u_vWindSinceHistory / baseScale, 1.0);
+	vec2 ndc = clip.xy / clip.w;
+	vec2 texel = ((ndc * 0.5 + 0.5) * vec2(textureSize(u_Depth, 0)) - 2.5) * 0.25;
+	vec2 size = vec2(textureSize(u_History, 0));
+	vec4 previous = textureLod(u_History, (texel + 0.5) / size, 0.0);  // magnified: bilinear
+	float previousCode = texelFetch(u_History, ivec2(clamp(floor(texel + 0.5), vec2(0.0), size - 1.0)), 0).b * 255.0;
+	bool inView = clip.w > 0.0 && all(lessThan(abs(texel + 0.5 - 0.5 * size), 0.5 * size));
+	bool ground = code >= kTerrainCode;
+	bool previousGround = previousCode >= kTerrainCode - 0.5;
+	float levels = abs(floor((code - kTerrainCode) / kShadowLevels) - floor((previousCode - kTerrainCode + 0.5) / kShadowLevels));
+	bool same = ground == previousGround && (!ground || levels <= 1.0);
+	return inView && same ? previous.rga : current;
+}
+
 void main(void)
 {
 	float coverage = CloudCoverage();
@@ -387,10 +418,15 @@ void main(void)
 	float ambientShare = ambient / max(opacity, 1e-4);
 	// The air in front of the clouds fades them into the sky's colour, the
 	// same as making them more transparent.
-	float clear = opacity > 0.0 ? Mean(AirTransmittance(ray, distanceSum / opacity)) : 1.0;
+	float cloudDistance = opacity > 0.0 ? distanceSum / opacity : (ground ? groundDistance : kFadeStart);
+	float clear = opacity > 0.0 ? Mean(AirTransmittance(ray, cloudDistance)) : 1.0;
 	opacity *= clear;
 	light *= clear;
-	// The phase pattern dithers the eight-bit light code, and the sky pass's
-	// tent filter averages the dither out.
-	fs_out_Color = vec4(opacity, sqrt(light / kLightRange) + (phase - 0.375) / 255.0, code / 255.0, ambientShare);
+	vec3 clouds = vec3(opacity, sqrt(light / kLightRange), ambientShare);
+	clouds = mix(clouds, Previous(vCameraPos + ray * cloudDistance, code, clouds), u_vHistory.x);
+	// A dither of one eight-bit step that moves with the frame's phase, where
+	// there are clouds: without it, the blending would stop short of the mean
+	// wherever one frame's share of the difference rounds to nothing.
+	clouds += clouds.x > 0.0 ? vec3((marchPhase - 0.5) / 255.0) : vec3(0.0);
+	fs_out_Color = vec4(clouds.xy, code / 255.0, clouds.z);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "demo/procedural/cloud_noise_texture.h"
 #include "demo/procedural/cloud_noise_volume.h"
@@ -18,6 +19,8 @@
 #include "engine/graphic/shader.h"
 #include "engine/graphic/texture.h"
 #include "engine/graphic/texture_format.h"
+#include "engine/graphic/transformation_block.h"
+#include "engine/graphic/uniform_manager.h"
 #include "engine/graphic/vertex_buffer.h"
 #include "engine/window/engine_context.h"
 #include "engine/window/free_camera.h"
@@ -27,12 +30,23 @@ namespace Qel {
 namespace {
 
 // Texture units of the two passes.
-constexpr unsigned kCloudUnit = 0;  // sky pass: the quarter-size clouds
+constexpr unsigned kCloudUnit = 0;  // the quarter-size clouds: the previous frame's, then this frame's
 constexpr unsigned kNoiseOrSceneUnit = 1;
 constexpr unsigned kDepthUnit = 2;
 
 // Uniform slots, in the order of the GetUniformLocations lists below.
-enum CloudSlot { kParameter, kPlanes, kHighToVolume, kColorBright, kColorDark, kWind1, kWind2 };
+enum CloudSlot {
+  kParameter,
+  kPlanes,
+  kHighToVolume,
+  kColorBright,
+  kColorDark,
+  kWind1,
+  kWind2,
+  kHistory,
+  kPreviousViewProjection,
+  kWindSinceHistory
+};
 enum SkySlot { kCloudResolution, kColorCloudBright, kColorCloudDark };
 
 constexpr const char* kCloudFragmentShader = "shader/cloud2.frag";
@@ -79,8 +93,10 @@ CloudLayer::CloudLayer() {
   cloudProgram = CreateShader(kFullScreenTriangleShader, kCloudFragmentShader);
   if (Usable(cloudProgram)) {
     AssignSamplerUnits(*cloudProgram, "u_Noise", "u_Depth");
-    cloudProgram->GetUniformLocations(7, "u_vParameter", "u_fPlanes", "u_vHighToVolume", "u_vColorBright",
-                                      "u_vColorDark", "u_vWind1", "u_vWind2");
+    cloudProgram->SetUniform1i(cloudProgram->GetUniformLocation("u_History"), kCloudUnit);
+    cloudProgram->GetUniformLocations(10, "u_vParameter", "u_fPlanes", "u_vHighToVolume", "u_vColorBright",
+                                      "u_vColorDark", "u_vWind1", "u_vWind2", "u_vHistory",
+                                      "u_mPreviousViewProjection", "u_vWindSinceHistory");
   }
   skyProgram = CreateShader(kFullScreenTriangleShader, kSkyFragmentShader);
   if (Usable(skyProgram)) {
@@ -90,7 +106,7 @@ CloudLayer::CloudLayer() {
   SetCloudResolution(windowMetrics.windowWidth, windowMetrics.windowHeight);
 
   noiseTexture = BuildCloudNoiseVolume();
-  MakeCloudTarget(windowMetrics.windowWidth, windowMetrics.windowHeight);
+  MakeCloudTargets(windowMetrics.windowWidth, windowMetrics.windowHeight);
 
   const CloudAppearance appearance = CloudAppearanceAt(kInitialTimeOfDay);
   parameterY = appearance.parameterY;
@@ -102,6 +118,7 @@ CloudLayer::CloudLayer() {
 CloudLayer::~CloudLayer() {
   // In this order, whatever the order of the fields.
   cloudTarget.reset();
+  historyTarget.reset();
   noiseTexture.reset();
   cloudProgram.reset();
   skyProgram.reset();
@@ -114,6 +131,7 @@ void CloudLayer::Render(const Graphic::Material::Texture* sceneDepth,
   ReportFramePhase(FramePhase::CloudsDone);
   RenderSky(sceneColour);
   ReportFramePhase(FramePhase::SkyDone);
+  if (history.valid) std::swap(cloudTarget, historyTarget);
 }
 
 void CloudLayer::CentreBoxOn(const Vec3& position, float farPlane) {
@@ -129,15 +147,20 @@ void CloudLayer::CentreBoxOn(const Vec3& position, float farPlane) {
 }
 
 void CloudLayer::MatchWindowSize(int windowWidth, int windowHeight) {
-  cloudTarget.reset();  // its memory is free before the new buffer is made
-  MakeCloudTarget(windowWidth, windowHeight);
+  // Their memory is free before the new buffers are made.
+  cloudTarget.reset();
+  historyTarget.reset();
+  MakeCloudTargets(windowWidth, windowHeight);
   SetCloudResolution(windowWidth, windowHeight);
 }
 
-void CloudLayer::MakeCloudTarget(int windowWidth, int windowHeight) {
-  cloudTarget = MakeUniqueOrNull<RenderBuffer>(CloudBufferSize(windowWidth), CloudBufferSize(windowHeight),
-                                               Graphic::Material::kFormatRgbaUnsignedNormalised,
-                                               Graphic::Material::kComponent8Bit);
+void CloudLayer::MakeCloudTargets(int windowWidth, int windowHeight) {
+  for (std::unique_ptr<RenderBuffer>* target : {&cloudTarget, &historyTarget}) {
+    *target = MakeUniqueOrNull<RenderBuffer>(CloudBufferSize(windowWidth), CloudBufferSize(windowHeight),
+                                             Graphic::Material::kFormatRgbaUnsignedNormalised,
+                                             Graphic::Material::kComponent8Bit);
+  }
+  history.valid = false;
 }
 
 void CloudLayer::SetCloudResolution(int windowWidth, int windowHeight) {
@@ -160,6 +183,12 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   RenderState::BindSampler(kDepthUnit, PointClamp);
   RenderState::BindTexture(kDepthUnit, sceneDepth);
 
+  // The base noise's wind, as the shader gets it in u_vWind1.
+  const Vec3 baseWind(windOffset.x, windOffset.y, 0.0f);
+  const TransformationBlock* view = UniformManager::TransformationImage();
+  const Matrix viewProjection = view != nullptr ? view->mViewProjection : Matrix();
+  const CloudHistoryBlend blend = BlendWithHistory(history, viewProjection, baseWind, parameterY);
+
   const bool drawClouds = Usable(cloudProgram);
   if (drawClouds) {
     RenderState::UseShader(cloudProgram.get());
@@ -172,8 +201,9 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
     cloudProgram->SetUniform2fv(kHighToVolume, highToVolume);
     cloudProgram->SetUniform3fv(kColorBright, &colourBright.x);
     cloudProgram->SetUniform3fv(kColorDark, &colourDark.x);
-    cloudProgram->SetUniform3f(kWind1, windOffset.x, windOffset.y, 0.0f);
+    cloudProgram->SetUniform3f(kWind1, baseWind.x, baseWind.y, baseWind.z);
     cloudProgram->SetUniform3f(kWind2, windOffset.y, windOffset.x, windOffset.z);
+    SetHistoryUniforms(blend);
   }
 
   // Without a usable target (or none: its allocation failed) the pass clears
@@ -186,13 +216,30 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   }
   RenderState::SetBlending(false);
   RenderState::SetDepthTest(false);
-  if (drawClouds && onTarget && Engine::context.activeCamera != nullptr) {
+  const bool drawn = drawClouds && onTarget && Engine::context.activeCamera != nullptr;
+  if (drawn) {
     const FreeCamera& camera = *Engine::context.activeCamera;
     DrawPlane(CloudPlaneInFrontOf(camera.position, camera.direction, camera.nearPlane));
   } else {
     BindPlaneTriangle();  // the sky pass still needs a vertex array bound
   }
   if (onTarget) cloudTarget->FinishRenderTarget();
+  // The buffer just drawn becomes the history once the sky pass has read it
+  // (Render swaps the two).
+  RememberCloudFrame(history, drawn && historyTarget != nullptr && view != nullptr, viewProjection, baseWind,
+                     parameterY);
+}
+
+// The previous frame's clouds on the cloud unit, and how to blend them. No
+// sampler object: the shared ones filter through mipmaps, which a render
+// target does not have, while the texture's own filters magnify bilinearly
+// at level 0.
+void CloudLayer::SetHistoryUniforms(const CloudHistoryBlend& blend) {
+  RenderState::BindSampler(kCloudUnit, NoSampler);
+  RenderState::BindTexture(kCloudUnit, historyTarget != nullptr ? historyTarget->GetTexture() : nullptr);
+  cloudProgram->SetUniform2f(kHistory, blend.keptShare, blend.phase);
+  cloudProgram->SetUniformMatrix4fv(kPreviousViewProjection, history.viewProjection.m);
+  cloudProgram->SetUniform3fv(kWindSinceHistory, &blend.windShift.x);
 }
 
 void CloudLayer::RenderSky(const Graphic::Material::Texture* sceneColour) {

@@ -5,6 +5,7 @@
 // composites scene colour, scene depth and the clouds onto the window.
 #include <memory>
 
+#include "demo/scene/cloud_history.h"
 #include "engine/core/stopwatch.h"
 #include "engine/core/vector.h"
 
@@ -29,13 +30,18 @@ class CloudLayer {
   // Keeps a camera at `position` over the middle of the box, which is
   // 2.2 x farPlane wide; its height range stays.
   void CentreBoxOn(const Vec3& position, float farPlane);
-  // Re-makes the cloud buffer for a window of this size and tells the sky
+  // Re-makes the cloud buffers for a window of this size and tells the sky
   // pass its new size. A failed allocation is reported and leaves the layer
-  // without its buffer, as at construction: the cloud pass is then skipped.
+  // without that buffer, as at construction: without the cloud buffer the
+  // cloud pass is skipped, without the history it blends nothing in.
   void MatchWindowSize(int windowWidth, int windowHeight);
 
   std::unique_ptr<Graphic::Material::Texture> noiseTexture;  // null after a failed upload
   std::unique_ptr<RenderBuffer> cloudTarget;                 // quarter window size, RGBA8 (CloudBufferSize)
+  // The previous frame's cloud buffer, which the cloud pass blends into its
+  // own; the two swap after each frame's sky pass.
+  std::unique_ptr<RenderBuffer> historyTarget;
+  CloudHistory history;  // not valid after a change of size or a frame without the cloud pass
   std::unique_ptr<Shader> cloudProgram;                      // null when it could not be built
   std::unique_ptr<Shader> skyProgram;                        // null when it could not be built
   float parameterX = 4.6f;
@@ -50,10 +56,11 @@ class CloudLayer {
   Vec3 boxSize;
 
  private:
-  void MakeCloudTarget(int windowWidth, int windowHeight);
+  void MakeCloudTargets(int windowWidth, int windowHeight);
   void SetCloudResolution(int windowWidth, int windowHeight);
   void AdvanceWind();
   void RenderClouds(const Graphic::Material::Texture* sceneDepth);
+  void SetHistoryUniforms(const CloudHistoryBlend& blend);
   void RenderSky(const Graphic::Material::Texture* sceneColour);
 };
 

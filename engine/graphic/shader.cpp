@@ -140,5 +140,8 @@ void Shader::SetUniform3f(int slot, GLfloat x, GLfloat y, GLfloat z) const { glU
 void Shader::SetUniform2fv(int slot, const GLfloat* values) const { glUniform2fv(Location(slot), 1, values); }
 void Shader::SetUniform3fv(int slot, const GLfloat* values) const { glUniform3fv(Location(slot), 1, values); }
 void Shader::SetUniform4fv(int slot, const GLfloat* values) const { glUniform4fv(Location(slot), 1, values); }
+void Shader::SetUniformMatrix4fv(int slot, const GLfloat* values) const {
+  glUniformMatrix4fv(Location(slot), 1, GL_FALSE, values);
+}
 
 }  // namespace Qel

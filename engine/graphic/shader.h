@@ -41,6 +41,7 @@ class Shader {
   void SetUniform2fv(int slot, const GLfloat* values) const;
   void SetUniform3fv(int slot, const GLfloat* values) const;
   void SetUniform4fv(int slot, const GLfloat* values) const;
+  void SetUniformMatrix4fv(int slot, const GLfloat* values) const;  // 16 values, column by column
 
   // A program can be drawn with only when it linked; one that failed keeps
   // its name (and its log was reported) but making it current is an error.

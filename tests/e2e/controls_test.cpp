@@ -127,7 +127,9 @@ using WireframeTest = ProgramTest;
 // In the first view the far terrain shows in the gaps between the clouds:
 // holding 'f' turns its shaded surface into thin lines with the sky between
 // them; letting go brings the surface back. The clock stands still, so the
-// clouds stay where they are and the picture returns exactly.
+// clouds stay where they are and the picture returns but for the clouds'
+// average over frames, by which two frames of a still view differ (a mean
+// difference of 0.1 to 0.3).
 TEST_F(WireframeTest, HoldingFDrawsTheTerrainAsLines) {
   StartProgram(ProgramClock::Still);
   if (HasFatalFailure()) return;
@@ -149,7 +151,7 @@ TEST_F(WireframeTest, HoldingFDrawsTheTerrainAsLines) {
   EXPECT_GT(lineEdges, 3.0 * solidEdges) << "solid " << solidEdges << ", lines " << lineEdges;
   // Only the terrain between the clouds changes: a modest share of the picture.
   EXPECT_GT(FractionDifferent(solid, lines, whole, kEdgeContrast), 0.02);
-  EXPECT_EQ(MeanDifference(solid, solidAgain, whole), 0.0) << "the picture did not return after 'f' was released";
+  EXPECT_LT(MeanDifference(solid, solidAgain, whole), 0.5) << "the picture did not return after 'f' was released";
 }
 
 }  // namespace

@@ -29,9 +29,11 @@ namespace {
 
 constexpr int kReferenceScale = 8;
 // With the clock standing still, two runs on one machine give the same
-// picture byte for byte. The tolerance leaves room only for rounding that
-// may differ on another processor; a real change of the look exceeds it by
-// far (4 % more air light in the sky shader: a mean difference of 1.3).
+// picture but for the clouds' average over frames, which the capture may
+// catch a frame earlier or later (mean differences of 0 to 0.05). The
+// tolerance leaves room only for that and for rounding that may differ on
+// another processor; a real change of the look exceeds it by far (4 % more
+// air light in the sky shader: a mean difference of 1.3).
 constexpr double kMeanTolerance = 0.25;
 constexpr int kPixelTolerance = 40;
 constexpr double kOutlierFraction = 0.001;

@@ -124,11 +124,11 @@ long RunningProgram::PresentedFrames() const {
 Image RunningProgram::Capture() { return window != 0 ? session.CaptureWindow(window) : Image(); }
 
 Image RunningProgram::CaptureSettled() {
+  WaitForFrames(kCloudAveragingFrames);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleFrames * kFrameBoundMs);
   Image shown = Capture();
   while (std::chrono::steady_clock::now() < deadline) {
-    WaitForFrames(1);
     Image now = Capture();
     if (now.rgb == shown.rgb) break;
     shown = std::move(now);

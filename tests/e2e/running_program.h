@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/scene/cloud_history.h"
 #include "tests/support/child_process.h"
 #include "tools/x11_control/x11_driver.h"
 
@@ -28,6 +29,10 @@ constexpr int kFrameBoundMs = 3000;
 // presented: a key pressed mid-frame is read by the next frame, which the
 // frame loop shows one redraw tick after drawing it; one more for margin.
 constexpr int kSettleFrames = 3;
+// The clouds average the frames of a still view, each marched at other ray
+// phases (kCloudHistoryStillFrames of them at most): this many frames after
+// the last change a picture differs from the next by rounding only.
+constexpr int kCloudAveragingFrames = kCloudHistoryStillFrames + 4;
 
 // The clock the program reads. Real: the machine's. Still: stands still for
 // the program's own reads (tests/support/still_clock.cpp, preloaded), so the
@@ -59,9 +64,11 @@ class RunningProgram {
   void WaitForFrames(int frames = kSettleFrames);
 
   Image Capture();
-  // For the still clock, where every frame shows the same picture once the
-  // last input has taken effect: a capture that a presented frame does not
-  // change. A single capture may catch the window half way through a
+  // For the still clock, where a view reached without moving shows the same
+  // picture but for rounding once the last input has taken effect and the
+  // clouds have averaged their frames: a capture taken after
+  // kCloudAveragingFrames frames, that a second capture right after it
+  // confirms. A single capture may catch the window half way through a
   // buffer swap that the server carries out in parts.
   Image CaptureSettled();
   bool PressKey(KeySymbol key);

@@ -219,7 +219,7 @@ TEST_F(ShaderTest, SettersUseTheSlotListOrTheSlotItself) {
   std::unique_ptr<Shader> shader = Create(kSharedVertex, kUniformsFragment);
   ASSERT_NE(shader, nullptr);
   RenderState::UseShader(shader.get());
-  const GLfloat values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+  const GLfloat values[16] = {1.0f, 2.0f, 3.0f, 4.0f};  // a matrix takes all 16
   const double valuesAddress = Qel::Test::Address(values);
   const auto setAll = [&](int slot) {
     shader->SetUniform1i(slot, 1);
@@ -228,6 +228,7 @@ TEST_F(ShaderTest, SettersUseTheSlotListOrTheSlotItself) {
     shader->SetUniform2fv(slot, values);
     shader->SetUniform3fv(slot, values);
     shader->SetUniform4fv(slot, values);
+    shader->SetUniformMatrix4fv(slot, values);
   };
   const auto expectedCalls = [&](double location) {
     return std::vector<std::string>{
@@ -237,6 +238,7 @@ TEST_F(ShaderTest, SettersUseTheSlotListOrTheSlotItself) {
         Call("glUniform2fv", {location, 1, valuesAddress}),
         Call("glUniform3fv", {location, 1, valuesAddress}),
         Call("glUniform4fv", {location, 1, valuesAddress}),
+        Call("glUniformMatrix4fv", {location, 1, GL_FALSE, valuesAddress}),
     };
   };
   {

@@ -190,14 +190,15 @@ TEST_F(SceneGLTest, CloudPassWithoutItsTargetLeavesTheWindowToTheSkyPass) {
 
 // The set-up's nothrow allocations of a Texture's size, in order: the three
 // uniform blocks (of the same size), the cloud noise texture, the cloud
-// buffer's texture, then the depth target's, then the colour target's.
+// buffer's and the cloud history's textures, then the depth target's, then
+// the colour target's.
 TEST_F(SceneGLTest, TerrainPassWithoutOneOfItsTargetsIsSkipped) {
   static_assert(sizeof(UniformBlock) == sizeof(Texture), "the uniform blocks are counted with the textures");
   struct Case {
     const char* missing;
     int textureAllocation;
   };
-  for (const Case& c : {Case{"depth", 6}, Case{"colour", 7}}) {
+  for (const Case& c : {Case{"depth", 7}, Case{"colour", 8}}) {
     windowMetrics.windowWidth = 320;
     windowMetrics.windowHeight = 240;
     FailNothrowNew(sizeof(Texture), c.textureAllocation);
@@ -247,10 +248,12 @@ TEST_F(SceneGLTest, TargetsFollowTheWindowSizeFromTheFirstFrameAfterAChange) {
   SceneFrame();  // makes the plane triangle
   GetCapturedStdout();
   std::vector<std::string> steadyFrame;
+  int steadyUniform2f = 0;  // the cloud pass's u_vHistory
   {
     GLCallLog log;
     SceneFrame();
     steadyFrame = log.Names();
+    steadyUniform2f = log.Count("glUniform2f");
   }
   ASSERT_EQ(std::count(steadyFrame.begin(), steadyFrame.end(), "glTexImage2D"), 0);
 
@@ -258,15 +261,16 @@ TEST_F(SceneGLTest, TargetsFollowTheWindowSizeFromTheFirstFrameAfterAChange) {
     const char* name;
     int width;
     int height;
-    // Sizes made by the first frame: depth target, colour target, cloud buffer; none when nothing changes.
+    // Sizes made by the first frame: depth target, colour target, cloud
+    // buffer and cloud history; none when nothing changes.
     std::vector<std::vector<double>> made;
   };
   const Case cases[] = {
-      {"larger", 640, 360, {{640, 360}, {640, 360}, {160, 90}}},
+      {"larger", 640, 360, {{640, 360}, {640, 360}, {160, 90}, {160, 90}}},
       {"minimised: height 0 keeps the targets", 640, 0, {}},
       {"restored to the size before", 640, 360, {}},
-      {"narrower than four pixels: the cloud buffer keeps one", 3, 2, {{3, 2}, {3, 2}, {1, 1}}},
-      {"back to the set-up size", 320, 240, {{320, 240}, {320, 240}, {80, 60}}},
+      {"narrower than four pixels: the cloud buffer keeps one", 3, 2, {{3, 2}, {3, 2}, {1, 1}, {1, 1}}},
+      {"back to the set-up size", 320, 240, {{320, 240}, {320, 240}, {80, 60}, {80, 60}}},
   };
   for (const Case& c : cases) {
     windowMetrics.windowWidth = c.width;
@@ -278,7 +282,7 @@ TEST_F(SceneGLTest, TargetsFollowTheWindowSizeFromTheFirstFrameAfterAChange) {
       EXPECT_EQ(GetCapturedStderr(), "") << c.name;
       EXPECT_EQ(TextureSizesMade(log), c.made) << c.name;
       if (!c.made.empty()) {
-        ASSERT_EQ(log.Count("glUniform2f"), 1) << c.name << ": u_vCloudRes";
+        ASSERT_EQ(log.Count("glUniform2f"), steadyUniform2f + 1) << c.name << ": u_vCloudRes, first";
         EXPECT_EQ(log.Named("glUniform2f")[0].args[1], c.made[2][0]) << c.name;
         EXPECT_EQ(log.Named("glUniform2f")[0].args[2], c.made[2][1]) << c.name;
       }
@@ -293,6 +297,59 @@ TEST_F(SceneGLTest, TargetsFollowTheWindowSizeFromTheFirstFrameAfterAChange) {
     ASSERT_FALSE(viewports.empty()) << c.name;
     EXPECT_EQ(viewports.front().args, (std::vector<double>{0, 0, double(c.width), double(c.height)})) << c.name;
   }
+}
+
+// The texture on the clouds' unit when the cloud pass has drawn.
+GLint cloudUnitTexture = 0;
+
+void ReadCloudUnit(FramePhase phase) {
+  if (phase != FramePhase::CloudsDone) return;
+  const GLint unit = GetInteger(GL_ACTIVE_TEXTURE);
+  glActiveTexture(GL_TEXTURE0);
+  cloudUnitTexture = GetInteger(GL_TEXTURE_BINDING_2D);
+  glActiveTexture(static_cast<GLenum>(unit));
+}
+
+GLint TextureOf(const std::unique_ptr<RenderBuffer>& target) {
+  return static_cast<GLint>(target->GetTexture()->TextureId());
+}
+
+// The cloud pass reads the buffer the previous frame drew, never the one it
+// draws into (a feedback loop), and the two swap after the sky pass read
+// the new one; it blends nothing in the first frame and after a change of
+// size, when there is no previous frame of that size.
+TEST_F(SceneGLTest, CloudPassBlendsThePreviousFrameAndNeverReadsWhatItDraws) {
+  MakeCloudLayer(320, 240);
+  ASSERT_NE(clouds->cloudTarget, nullptr);
+  ASSERT_NE(clouds->historyTarget, nullptr);
+  UpdateTransformation();
+  struct Frame {
+    const char* what;
+    int windowWidth;
+    bool blends;
+  };
+  const Frame frames[] = {{"first", 320, false}, {"second", 320, true}, {"third", 320, true},
+                          {"after a change of size", 640, false}, {"next", 640, true}};
+  framePhaseListener = ReadCloudUnit;
+  for (const Frame& frame : frames) {
+    if (frame.windowWidth != windowMetrics.windowWidth) {
+      windowMetrics.windowWidth = frame.windowWidth;
+      CaptureStdout();
+      clouds->MatchWindowSize(frame.windowWidth, windowMetrics.windowHeight);
+      GetCapturedStdout();
+    }
+    const GLint drawn = TextureOf(clouds->cloudTarget);
+    const GLint previous = TextureOf(clouds->historyTarget);
+    GLCallLog log;
+    clouds->Render(nullptr, nullptr);
+    EXPECT_EQ(cloudUnitTexture, previous) << frame.what;
+    ASSERT_EQ(log.Count("glUniform2f"), 1) << frame.what << ": u_vHistory";
+    const double keptShare = log.Named("glUniform2f")[0].args[1];
+    EXPECT_EQ(keptShare > 0.0, frame.blends) << frame.what << ": kept " << keptShare;
+    EXPECT_EQ(TextureOf(clouds->historyTarget), drawn) << frame.what << ": swapped";
+    EXPECT_EQ(TextureOf(clouds->cloudTarget), previous) << frame.what;
+  }
+  framePhaseListener = nullptr;
 }
 
 // A target that cannot be made again is reported once, by its allocation,
