@@ -207,8 +207,11 @@ void StartMarch(float enter, float phase)
 	float growth = exp2(phase * log2(kStepGrowth));
 	along = enter + kFirstStep * (growth - 1.0) / (kStepGrowth - 1.0);
 	stepLength = kFirstStep * growth;
-	// The noise's texels across a third of the step.
-	level = log2(stepLength * 0.35 * baseScale.x * kVolumeTexels);
+	// The noise's texels across a third of the step. The volume's sampler
+	// takes the nearest mip level, so the level is dithered by the phase:
+	// averaged over frames, the switch from one level to the next is a
+	// blend, not a line across the clouds where it happens.
+	level = log2(stepLength * 0.35 * baseScale.x * kVolumeTexels) + phase - 0.5;
 }
 
 void Advance()
