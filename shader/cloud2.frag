@@ -345,8 +345,11 @@ vec3 Previous(vec3 seen, float code, vec3 current)
 	vec2 ndc = clip.xy / clip.w;
 	vec2 texel = ((ndc * 0.5 + 0.5) * vec2(textureSize(u_Depth, 0)) - 2.5) * 0.25;
 	vec2 size = vec2(textureSize(u_History, 0));
-	vec4 previous = textureLod(u_History, (texel + 0.5) / size, 0.0);  // magnified: bilinear
-	float previousCode = texelFetch(u_History, ivec2(clamp(floor(texel + 0.5), vec2(0.0), size - 1.0)), 0).b * 255.0;
+	// Kept between the outer texels' centres: the texture repeats, and half a
+	// texel beyond its edge the bilinear tap would take in the opposite edge.
+	vec2 inside = clamp(texel, vec2(0.0), size - 1.0);
+	vec4 previous = textureLod(u_History, (inside + 0.5) / size, 0.0);  // magnified: bilinear
+	float previousCode = texelFetch(u_History, ivec2(floor(inside + 0.5)), 0).b * 255.0;
 	bool inView = clip.w > 0.0 && all(lessThan(abs(texel + 0.5 - 0.5 * size), 0.5 * size));
 	bool ground = code >= kTerrainCode;
 	bool previousGround = previousCode >= kTerrainCode - 0.5;
