@@ -25,8 +25,9 @@
 // tent filter averages out (see PatternPhase and MarchPhase). The phases
 // also move on every frame, and red, green and alpha are blended with what
 // the previous frame found at the same clouds (u_History, reprojected with
-// the previous frame's view-projection), so that over a few frames every
-// texel averages many phases: one march per frame, the look of many.
+// the previous frame's view-projection), the shadow level with what it found
+// at the same ground, so that over a few frames every texel averages many
+// phases: one march per frame, the look of many.
 uniform sampler3D u_Noise;
 uniform sampler2D u_Depth;
 uniform sampler2D u_History;
@@ -332,30 +333,73 @@ void RefineEntry(float phase, float end)
 }
 
 // [SECTION] The previous frames
+// Where world point `seen` lay in the previous frame's cloud buffer, in
+// texels (texel i at i; the texel marches through full-size pixel 4x + 2),
+// and in z that frame's clip w: positive in front of its camera.
+vec3 PreviousTexel(vec3 seen)
+{
+	vec4 clip = u_mPreviousViewProjection * vec4(seen, 1.0);
+	vec2 pixel = (clip.xy / clip.w * 0.5 + 0.5) * vec2(textureSize(u_Depth, 0));
+	return vec3((pixel - 2.5) * 0.25, clip.w);
+}
+
+bool InPreviousView(vec3 texel, vec2 size)
+{
+	return texel.z > 0.0 && all(lessThan(abs(texel.xy + 0.5 - 0.5 * size), 0.5 * size));
+}
+
+// The previous frame's depth level at a texel (-1 where it saw the sky) and
+// its shadow level.
+vec2 PreviousLevels(vec2 texel, vec2 size)
+{
+	float code = floor(texelFetch(u_History, ivec2(floor(texel + 0.5)), 0).b * 255.0 + 0.5) - kTerrainCode;
+	return code >= 0.0 ? vec2(floor(code / kShadowLevels), mod(code, kShadowLevels)) : vec2(-1.0, 0.0);
+}
+
 // What the previous frame stored for the clouds at world point `seen` (red,
 // green, alpha), or `current` where that frame did not see them: outside its
 // view, or at a texel that saw the sky where this one sees the ground, or
 // the ground at another depth level (a ridge moved in front of the clouds).
-// The wind has carried the clouds on since: they were upwind of `seen`. The
-// texel marches through full-size pixel 4x + 2, so the texel is found from
-// the pixel the point falls on.
-vec3 Previous(vec3 seen, float code, vec3 current)
+// The wind has carried the clouds on since: they were upwind of `seen`.
+vec3 PreviousClouds(vec3 seen, float depthLevel, vec3 current)
 {
-	vec4 clip = u_mPreviousViewProjection * vec4(seen + u_vWindSinceHistory / baseScale, 1.0);
-	vec2 ndc = clip.xy / clip.w;
-	vec2 texel = ((ndc * 0.5 + 0.5) * vec2(textureSize(u_Depth, 0)) - 2.5) * 0.25;
+	vec3 texel = PreviousTexel(seen + u_vWindSinceHistory / baseScale);
 	vec2 size = vec2(textureSize(u_History, 0));
 	// Kept between the outer texels' centres: the texture repeats, and half a
 	// texel beyond its edge the bilinear tap would take in the opposite edge.
-	vec2 inside = clamp(texel, vec2(0.0), size - 1.0);
+	vec2 inside = clamp(texel.xy, vec2(0.0), size - 1.0);
 	vec4 previous = textureLod(u_History, (inside + 0.5) / size, 0.0);  // magnified: bilinear
-	float previousCode = texelFetch(u_History, ivec2(floor(inside + 0.5)), 0).b * 255.0;
-	bool inView = clip.w > 0.0 && all(lessThan(abs(texel + 0.5 - 0.5 * size), 0.5 * size));
-	bool ground = code >= kTerrainCode;
-	bool previousGround = previousCode >= kTerrainCode - 0.5;
-	float levels = abs(floor((code - kTerrainCode) / kShadowLevels) - floor((previousCode - kTerrainCode + 0.5) / kShadowLevels));
-	bool same = ground == previousGround && (!ground || levels <= 1.0);
-	return inView && same ? previous.rga : current;
+	float previousLevel = PreviousLevels(inside, size).x;
+	bool same = depthLevel < 0.0 ? previousLevel < 0.0 : previousLevel >= 0.0 && abs(previousLevel - depthLevel) <= 1.0;
+	return InPreviousView(texel, size) && same ? previous.rga : current;
+}
+
+// The share of the key light that the previous frame found at ground point
+// `ground`, in elevenths, or `current` where it saw other ground there.
+float PreviousShadow(vec3 ground, float depthLevel, float current)
+{
+	vec3 texel = PreviousTexel(ground);
+	vec2 size = vec2(textureSize(u_History, 0));
+	vec2 levels = PreviousLevels(clamp(texel.xy, vec2(0.0), size - 1.0), size);
+	return InPreviousView(texel, size) && levels.x == depthLevel ? levels.y / (kShadowLevels - 1.0) : current;
+}
+
+// The ground point whose shadow this frame's texel finds: the ground seen
+// through one of the texel's 4 x 4 pixels, another in every frame (the
+// frame's phase picks it), so that averaged over frames a shadow's edge is
+// a ramp across the texel and not a step at its pitch. A pixel that sees
+// other ground (beyond a ridge) leaves the texel's own point.
+vec4 ShadowGround(vec3 texelGround, float viewDepth, ivec2 depthSize)
+{
+	float frame = u_vHistory.y;
+	ivec2 pixel = min(ivec2(gl_FragCoord.xy) * 4 + ivec2(floor(fract(frame * 4.0) * 4.0), floor(frame * 4.0)), depthSize - 1);
+	float depth = texelFetch(u_Depth, pixel, 0).r;
+	float pixelDepth = ViewDepthOf(depth);
+	vec2 ndc = (vec2(pixel) + 0.5) / vec2(depthSize) * 2.0 - 1.0;
+	vec4 onPlane = mInverseViewProjection * vec4(ndc, 0.0, 1.0);
+	vec3 toPixel = normalize(onPlane.xyz / onPlane.w - vCameraPos);
+	bool sameGround = depth < 1.0 && abs(DepthLevel(pixelDepth) - DepthLevel(viewDepth)) < 0.5;
+	return sameGround ? vec4(vCameraPos + toPixel * DistanceAlong(toPixel, pixelDepth), pixelDepth) : vec4(texelGround, viewDepth);
 }
 
 void main(void)
@@ -415,11 +459,16 @@ void main(void)
 	}
 
 	float opacity = 1.0 - transmittance;
+	// The shadow on the ground, averaged over frames like the clouds; its
+	// steps and the dither of its eight-bit level move with the frame.
 	int stepsOnGround = ground ? 1 : 0;
-	float shadow = ShadowOnGround(groundPoint, phase, kShadowSteps * stepsOnGround)
-		* TerrainShadow(groundPoint, viewDepth, phase, kTerrainShadowSteps * stepsOnGround);
-	float level = clamp(floor(DepthLevel(viewDepth) + 0.5), 0.0, kDepthLevels - 1.0);
-	float shadowLevel = clamp(floor(shadow * (kShadowLevels - 1.0) + phase), 0.0, kShadowLevels - 1.0);
+	float shadowPhase = fract(phase + u_vHistory.y);
+	vec4 shadowGround = ShadowGround(groundPoint, viewDepth, depthSize);
+	float shadow = ShadowOnGround(shadowGround.xyz, shadowPhase, kShadowSteps * stepsOnGround)
+		* TerrainShadow(shadowGround.xyz, shadowGround.w, shadowPhase, kTerrainShadowSteps * stepsOnGround);
+	float level = ground ? clamp(floor(DepthLevel(viewDepth) + 0.5), 0.0, kDepthLevels - 1.0) : -1.0;
+	shadow = mix(shadow, PreviousShadow(groundPoint, level, shadow), u_vHistory.x);
+	float shadowLevel = clamp(floor(shadow * (kShadowLevels - 1.0) + shadowPhase), 0.0, kShadowLevels - 1.0);
 	float code = ground ? kTerrainCode + level * kShadowLevels + shadowLevel : 0.0;
 	float ambientShare = ambient / max(opacity, 1e-4);
 	// The air in front of the clouds fades them into the sky's colour, the
@@ -429,7 +478,7 @@ void main(void)
 	opacity *= clear;
 	light *= clear;
 	vec3 clouds = vec3(opacity, sqrt(light / kLightRange), ambientShare);
-	clouds = mix(clouds, Previous(vCameraPos + ray * cloudDistance, code, clouds), u_vHistory.x);
+	clouds = mix(clouds, PreviousClouds(vCameraPos + ray * cloudDistance, level, clouds), u_vHistory.x);
 	// A dither of one eight-bit step that moves with the frame's phase, where
 	// there are clouds: without it, the blending would stop short of the mean
 	// wherever one frame's share of the difference rounds to nothing.
