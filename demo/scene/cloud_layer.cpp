@@ -225,9 +225,10 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   }
   if (onTarget) cloudTarget->FinishRenderTarget();
   // The buffer just drawn becomes the history once the sky pass has read it
-  // (Render swaps the two).
-  RememberCloudFrame(history, drawn && historyTarget != nullptr && view != nullptr, viewProjection, baseWind,
-                     parameterY);
+  // (Render swaps the two), if the other can take its place: a history buffer
+  // whose texture could not be made would then fail as the cloud buffer.
+  const bool swappable = historyTarget != nullptr && historyTarget->GetTexture() != nullptr;
+  RememberCloudFrame(history, drawn && swappable && view != nullptr, viewProjection, baseWind, parameterY);
 }
 
 // The previous frame's clouds on the cloud unit, and how to blend them. No

@@ -188,6 +188,26 @@ TEST_F(SceneGLTest, CloudPassWithoutItsTargetLeavesTheWindowToTheSkyPass) {
   EXPECT_EQ(Engine::context.activeCamera, camera.get());
 }
 
+// Without a history buffer that can take the cloud buffer's place, the
+// cloud pass draws into its own buffer every frame and blends nothing in.
+TEST_F(SceneGLTest, CloudPassWithoutAHistoryKeepsItsBuffer) {
+  MakeCloudLayer(320, 240);
+  clouds->historyTarget = RenderBufferWithoutTexture();
+  if (clouds->historyTarget == nullptr) GTEST_SKIP() << "the allocator is replaced: no failure can be injected";
+  UpdateTransformation();
+  const RenderBuffer* drawnInto = clouds->cloudTarget.get();
+  for (int frame = 0; frame < 3; ++frame) {
+    GLCallLog log;
+    CaptureStderr();
+    clouds->Render(nullptr, nullptr);
+    EXPECT_EQ(GetCapturedStderr(), "") << frame;
+    EXPECT_EQ(log.Count("glDrawArrays"), 2) << frame << ": the cloud and sky passes";
+    ASSERT_EQ(log.Count("glUniform2f"), 1) << frame << ": u_vHistory";
+    EXPECT_EQ(log.Named("glUniform2f")[0].args[1], 0.0) << frame << ": nothing blended";
+    EXPECT_EQ(clouds->cloudTarget.get(), drawnInto) << frame;
+  }
+}
+
 // The set-up's nothrow allocations of a Texture's size, in order: the three
 // uniform blocks (of the same size), the cloud noise texture, the cloud
 // buffer's and the cloud history's textures, then the depth target's, then
