@@ -332,6 +332,14 @@ void RefineEntry(float phase, float end)
 	along = found ? outside - 0.5 * phase * litStep : along;
 }
 
+// The unit ray from the eye through the centre of a full-size pixel.
+vec3 RayThroughPixel(ivec2 pixel, ivec2 size)
+{
+	vec2 ndc = (vec2(pixel) + 0.5) / vec2(size) * 2.0 - 1.0;
+	vec4 onPlane = mInverseViewProjection * vec4(ndc, 0.0, 1.0);
+	return normalize(onPlane.xyz / onPlane.w - vCameraPos);
+}
+
 // [SECTION] The previous frames
 // Where world point `seen` lay in the previous frame's cloud buffer, in
 // texels (texel i at i; the texel marches through full-size pixel 4x + 2),
@@ -395,9 +403,7 @@ vec4 ShadowGround(vec3 texelGround, float viewDepth, ivec2 depthSize)
 	ivec2 pixel = min(ivec2(gl_FragCoord.xy) * 4 + ivec2(floor(fract(frame * 4.0) * 4.0), floor(frame * 4.0)), depthSize - 1);
 	float depth = texelFetch(u_Depth, pixel, 0).r;
 	float pixelDepth = ViewDepthOf(depth);
-	vec2 ndc = (vec2(pixel) + 0.5) / vec2(depthSize) * 2.0 - 1.0;
-	vec4 onPlane = mInverseViewProjection * vec4(ndc, 0.0, 1.0);
-	vec3 toPixel = normalize(onPlane.xyz / onPlane.w - vCameraPos);
+	vec3 toPixel = RayThroughPixel(pixel, depthSize);
 	bool sameGround = depth < 1.0 && abs(DepthLevel(pixelDepth) - DepthLevel(viewDepth)) < 0.5;
 	return sameGround ? vec4(vCameraPos + toPixel * DistanceAlong(toPixel, pixelDepth), pixelDepth) : vec4(texelGround, viewDepth);
 }
@@ -414,9 +420,7 @@ void main(void)
 	ivec2 depthSize = textureSize(u_Depth, 0);
 	ivec2 texel = min(ivec2(gl_FragCoord.xy) * 4 + 2, depthSize - 1);
 	float depth = texelFetch(u_Depth, texel, 0).r;
-	vec2 ndc = (vec2(texel) + 0.5) / vec2(depthSize) * 2.0 - 1.0;
-	vec4 onPlane = mInverseViewProjection * vec4(ndc, 0.0, 1.0);
-	ray = normalize(onPlane.xyz / onPlane.w - vCameraPos);
+	ray = RayThroughPixel(texel, depthSize);
 	// The ground: the land and its skirt; the rest is sky.
 	bool ground = depth < 1.0;
 	float viewDepth = ground ? ViewDepthOf(depth) : kDepthFar;
