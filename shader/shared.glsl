@@ -1,7 +1,7 @@
 
 // What the terrain, cloud and sky passes share, inserted where a shader says
 // "#header shared" (after "#header uniforms", whose blocks it reads): where
-// the land lies, how the terrain pass stores its depth and colour, the
+// the land lies, how the terrain pass stores its depth and normal, the
 // frame's light from the Lightening block, the noise, and the air and the
 // sky's colour.
 
@@ -85,22 +85,22 @@ float DistanceAlong(vec3 ray, float viewDepth)
 }
 
 // [SECTION] The terrain pass's colour target
-// Linear light in [0, kSceneRange], stored as its square root so that eight
-// bits resolve the dark land; alpha holds the direct light's share of it,
-// which the sky pass takes away where clouds or ridges shade the ground.
-// Brighter light (the fogged far land under a low sun) is scaled down as a
-// whole: clamping each channel would shift its hue.
-const float kSceneRange = 4.0;
-
-vec3 EncodeSceneColour(vec3 c)
+// The land's unit normal, which faces upward (y >= 0): x and z with sixteen
+// bits each, as a high and a low byte (red and green, blue and alpha), and
+// y found from them. Eight bits per component would draw contours across
+// smooth slopes.
+vec4 EncodeLandNormal(vec3 n)
 {
-	float peak = max(max(c.r, c.g), max(c.b, kSceneRange));
-	return sqrt(max(c, 0.0) * (1.0 / peak));
+	vec2 scaled = (n.xz * 0.5 + 0.5) * 255.0;
+	vec2 high = floor(scaled);
+	vec2 low = scaled - high;
+	return vec4(high.x * (1.0 / 255.0), low.x, high.y * (1.0 / 255.0), low.y);
 }
 
-vec3 DecodeSceneColour(vec3 e)
+vec3 DecodeLandNormal(vec4 e)
 {
-	return e * e * kSceneRange;
+	vec2 xz = (vec2(e.r, e.b) * 255.0 + vec2(e.g, e.a)) * (2.0 / 255.0) - 1.0;
+	return vec3(xz.x, sqrt(max(1.0 - dot(xz, xz), 0.0)), xz.y);
 }
 
 // [SECTION] The frame's light (written by the scene when the time of day

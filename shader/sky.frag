@@ -3,9 +3,9 @@
 #header uniforms
 #header shared
 // Composes the final image over the whole window. Every pixel takes one path:
-// the land that the terrain pass lit (its direct light taken away where the
-// cloud pass found the ground shaded), else the sky with the sun disc, the
-// moon and the stars.
+// the land, lit here once per pixel from the depth and normal that the
+// terrain pass stored, with the key light's shadow that the cloud pass found;
+// else the sky with the sun disc, the moon and the stars.
 // The quarter-size cloud buffer is then upsampled with depth-aware weights
 // (no halos along ridges) and composed over it, and the result is exposed,
 // tone mapped and sRGB coded.
@@ -21,6 +21,114 @@ layout(location = 0) out vec4 fs_out_Color;
 
 const float kNoLevel = -100.0;  // the depth level of a pixel that sees no ground
 
+// [SECTION] The land
+// The surface's coordinates in the plane it faces most: seen from above on
+// flat ground, from the side on cliffs, so the detail never stretches.
+vec2 FacingPlane(vec3 position, vec3 n)
+{
+	vec3 a = abs(n);
+	vec2 side = a.x > a.z ? position.zy : position.xy;
+	return a.y > max(a.x, a.z) ? position.xz : side;
+}
+
+// Grass in the valleys, scree on the steeper slopes and up high, bare rock on
+// the cliffs, snow where high ground is flat enough to hold it. The detail
+// value moves every boundary, so none is a straight line.
+vec3 TerrainAlbedo(float height, vec3 normal, float detail)
+{
+	float slope = 1.0 - normal.y;
+	float wobble = (detail - 0.5) * 0.16;
+	vec3 grass = mix(vec3(0.045, 0.085, 0.022), vec3(0.105, 0.110, 0.040), smoothstep(0.35, 0.75, detail));
+	vec3 scree = mix(vec3(0.150, 0.135, 0.110), vec3(0.230, 0.210, 0.180), detail);
+	vec3 rock = mix(vec3(0.085, 0.075, 0.068), vec3(0.160, 0.140, 0.120), detail);
+	float high = smoothstep(24.0, 40.0, height + detail * 12.0);
+	vec3 albedo = mix(grass, scree, max(smoothstep(0.16, 0.30, slope + wobble), high * 0.7));
+	albedo = mix(albedo, rock, smoothstep(0.38, 0.55, slope + wobble));
+	float snow = smoothstep(36.0, 46.0, height + detail * 10.0) * smoothstep(0.42, 0.25, slope - wobble);
+	return mix(albedo, vec3(0.82, 0.85, 0.90), snow);
+}
+
+// The detail value: coarse patches and a finer grain (the terrain's
+// triangles are about half a unit across, so nothing finer would show). Two
+// noises, which serve the ground beyond the mesh too: there the patches are
+// its finer patches and the grain's noise becomes its fields, so the grain
+// fades out before the rim begins.
+const float kPatchFrequency = 0.045;
+const float kGrainFrequency = 0.3;
+const float kFieldSize = 90.0;
+const float kGrainFadeWidth = 40.0;
+
+struct Detail {
+	float value;    // 0 ... 1
+	float patches;  // the noises it is made of
+	float fields;
+};
+
+Detail DetailAt(vec2 plane, vec2 xz, float rim)
+{
+	Detail d;
+	d.patches = ValueNoise(plane * kPatchFrequency);
+	d.fields = ValueNoise(rim > 0.0 ? xz * (1.0 / kFieldSize) : plane * kGrainFrequency);
+	vec2 a = abs(xz);
+	float fade = smoothstep(kMeshHalfSize - kRimWidth - kGrainFadeWidth, kMeshHalfSize - kRimWidth, max(a.x, a.y));
+	d.value = d.patches * 0.6 + mix(d.fields, 0.5, fade) * 0.4;
+	return d;
+}
+
+// The land beyond the mesh, seen from afar: patches of meadow, darker wood
+// and paler scree; the finer patches fade out where a pixel covers them.
+// Returns the albedo, and in w a stand-in for the unseen relief's shading.
+vec4 DistantLand(Detail d, float distance)
+{
+	float coarse = d.fields;
+	float fine = mix(d.patches, 0.5, smoothstep(300.0, 900.0, distance));
+	float n = coarse * 0.65 + fine * 0.35;
+	vec3 albedo = mix(vec3(0.030, 0.050, 0.022), vec3(0.085, 0.100, 0.042), smoothstep(0.25, 0.6, n));
+	albedo = mix(albedo, vec3(0.120, 0.110, 0.090), smoothstep(0.68, 0.85, n));
+	return vec4(albedo, 0.75 + 0.5 * fine);
+}
+
+// Sun and sky light on the land, split into the key light's part (with the
+// shadow of clouds and ridges) and the rest: sky light that the valleys'
+// walls (low ground, the normal) and the darker detail spots partly hide,
+// and a little light bounced off the land around. `height` is above the
+// land's base.
+vec3 DirectLight(vec3 albedo, vec3 normal, float shadow)
+{
+	return albedo * KeyColour() * (max(dot(normal, KeyDirection()), 0.0) * shadow);
+}
+
+vec3 IndirectLight(vec3 albedo, vec3 normal, float height, float detail)
+{
+	float open = (0.55 + 0.45 * normal.y) * (0.7 + 0.6 * detail) * mix(0.55, 1.0, smoothstep(0.0, 35.0, height));
+	vec3 bounce = KeyColour() * 0.06 * (1.0 - normal.y);
+	return albedo * (SkyAmbient() * open + bounce);
+}
+
+// The land at this pixel: its position from the terrain pass's depth, its
+// normal from the colour target, its materials, the key light less the
+// `shadow` of clouds and ridges, the sky's light, then the air in front of
+// it. The mesh's rim takes on the look of the ground beyond it.
+vec3 LitLand(vec3 ray, float depth, vec3 n, float shadow)
+{
+	float distance = DistanceAlong(ray, ViewDepthOf(depth));
+	vec3 position = vCameraPos + ray * distance;
+	float rim = RimShare(position.xz);
+	Detail d = DetailAt(FacingPlane(position, n), position.xz, rim);
+	vec4 distant = DistantLand(d, distance);
+	float height = position.y - kLandBase;
+	vec3 albedo = mix(TerrainAlbedo(height, n, d.value), distant.rgb, rim);
+	float relief = mix(1.0, distant.w, rim);
+	float detail = mix(d.value, 0.5, rim);
+	height = mix(height, kDistantLevel - kLandBase, rim);
+
+	vec3 through = AirTransmittance(ray, distance);
+	vec3 direct = DirectLight(albedo, n, relief * shadow);
+	vec3 indirect = IndirectLight(albedo, n, height, detail);
+	return (direct + indirect) * through + HorizonRadiance(ray) * (1.0 - through);
+}
+
+// [SECTION] The sky
 vec3 SunAndStars(vec3 ray)
 {
 	float mu = dot(ray, SunDirection());
@@ -33,6 +141,7 @@ vec3 SunAndStars(vec3 ray)
 	return colour;
 }
 
+// [SECTION] The clouds
 struct Clouds {
 	float opacity;
 	vec3 colour;  // premultiplied by opacity
@@ -88,6 +197,7 @@ Clouds UpsampleClouds(float level)
 	return clouds;
 }
 
+// [SECTION] The display
 // The sRGB curve to within half a step of eight bits, from square roots
 // (far cheaper than pow on a software rasterizer).
 vec3 EncodeSrgb(vec3 c)
@@ -118,8 +228,7 @@ void main(void)
 	Clouds clouds = UpsampleClouds(land ? DepthLevel(ViewDepthOf(depth)) : kNoLevel);
 	vec3 colour;
 	if (land) {
-		vec4 lit = texelFetch(u_Scene, pixel, 0);
-		colour = DecodeSceneColour(lit.rgb) * (1.0 - lit.a * (1.0 - clouds.shadow));
+		colour = LitLand(ray, depth, DecodeLandNormal(texelFetch(u_Scene, pixel, 0)), clouds.shadow);
 	} else {
 		// Below the horizon, beyond the land's skirt, the air hides the ground.
 		colour = SkyRadiance(ray) + SunAndStars(ray);
