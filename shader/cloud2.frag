@@ -27,15 +27,12 @@
 // the previous frame found at the same clouds (u_History, reprojected with
 // the previous frame's view-projection), the shadow level with what it found
 // at the same ground, so that over a few frames every texel averages many
-// phases: one march per frame, the look of many. Where the previous frame
-// saw the same clouds and ground, half of the blocks of 4 x 4 texels rest
-// in each frame and keep what it found (see RestsThisFrame): the march then
-// costs half as much.
+// phases: one march per frame, the look of many.
 uniform sampler3D u_Noise;
 uniform sampler2D u_Depth;
 uniform sampler2D u_History;
 uniform mat4 u_mPreviousViewProjection;
-uniform vec3 u_vHistory;  // the history's share of the result (0: none), the frame's phase offset, the resting half
+uniform vec2 u_vHistory;  // the history's share of the result (0: none), the frame's phase offset
 uniform vec3 u_vWindSinceHistory;  // how far the base noise moved since then
 uniform vec4 u_vParameter;
 uniform vec2 u_fPlanes;
@@ -368,12 +365,11 @@ vec2 PreviousLevels(vec2 texel, vec2 size)
 }
 
 // What the previous frame stored for the clouds at world point `seen` (red,
-// green, alpha), and in w 1 where that frame saw them, 0 where it did not:
-// outside its view, or at a texel that saw the sky where this one sees the
-// ground, or the ground at another depth level (a ridge moved in front of
-// the clouds). The wind has carried the clouds on since: they were upwind
-// of `seen`.
-vec4 PreviousClouds(vec3 seen, float depthLevel)
+// green, alpha), or `current` where that frame did not see them: outside its
+// view, or at a texel that saw the sky where this one sees the ground, or
+// the ground at another depth level (a ridge moved in front of the clouds).
+// The wind has carried the clouds on since: they were upwind of `seen`.
+vec3 PreviousClouds(vec3 seen, float depthLevel, vec3 current)
 {
 	vec3 texel = PreviousTexel(seen + u_vWindSinceHistory / baseScale);
 	vec2 size = vec2(textureSize(u_History, 0));
@@ -383,31 +379,17 @@ vec4 PreviousClouds(vec3 seen, float depthLevel)
 	vec4 previous = textureLod(u_History, (inside + 0.5) / size, 0.0);  // magnified: bilinear
 	float previousLevel = PreviousLevels(inside, size).x;
 	bool same = depthLevel < 0.0 ? previousLevel < 0.0 : previousLevel >= 0.0 && abs(previousLevel - depthLevel) <= 1.0;
-	return vec4(previous.rga, InPreviousView(texel, size) && same ? 1.0 : 0.0);
+	return InPreviousView(texel, size) && same ? previous.rga : current;
 }
 
 // The share of the key light that the previous frame found at ground point
-// `ground`, in elevenths, and in y 1 where it saw the same ground there, 0
-// where it did not.
-vec2 PreviousShadow(vec3 ground, float depthLevel)
+// `ground`, in elevenths, or `current` where it saw other ground there.
+float PreviousShadow(vec3 ground, float depthLevel, float current)
 {
 	vec3 texel = PreviousTexel(ground);
 	vec2 size = vec2(textureSize(u_History, 0));
 	vec2 levels = PreviousLevels(clamp(texel.xy, vec2(0.0), size - 1.0), size);
-	return vec2(levels.y / (kShadowLevels - 1.0), InPreviousView(texel, size) && levels.x == depthLevel ? 1.0 : 0.0);
-}
-
-// Whether this texel's block of 4 x 4 texels rests in this frame, given
-// that the previous frame saw the same clouds and ground here. The blocks
-// form a checkerboard whose halves take turns (u_vHistory.z is the half that
-// rests). Not the frame's phase: a half chosen by it would only ever march
-// at half of the phases. Whole blocks rest, so that a software rasterizer,
-// which leaves a loop only when a whole block of pixels is done, skips the
-// march for them.
-bool RestsThisFrame(bool seenBefore)
-{
-	ivec2 block = ivec2(gl_FragCoord.xy) / 4;
-	return u_vHistory.x > 0.0 && seenBefore && float((block.x + block.y) & 1) == u_vHistory.z;
+	return InPreviousView(texel, size) && levels.x == depthLevel ? levels.y / (kShadowLevels - 1.0) : current;
 }
 
 // The ground point whose shadow this frame's texel finds: the ground seen
@@ -457,18 +439,12 @@ void main(void)
 	StartMarch(span.x, marchPhase);
 	SearchFirstCloud(marchEnd);
 	RefineEntry(marchPhase, marchEnd);
-	float depthLevel = ground ? clamp(floor(DepthLevel(viewDepth) + 0.5), 0.0, kDepthLevels - 1.0) : -1.0;
-	vec4 previousAtEntry = PreviousClouds(vCameraPos + ray * along, depthLevel);
-	vec2 previousShadow = PreviousShadow(groundPoint, depthLevel);
-	bool rests = RestsThisFrame(previousAtEntry.w > 0.0 && (!ground || previousShadow.y > 0.0));
-	int litSteps = rests ? 0 : kLitSteps;
-
 	float detailLevels = log2(detailScale / baseScale.x);
 	float transmittance = 1.0;
 	float light = 0.0;
 	float ambient = 0.0;
 	float distanceSum = 0.0;
-	for (int i = 0; i < litSteps; ++i) {
+	for (int i = 0; i < kLitSteps; ++i) {
 		if (along >= marchEnd || transmittance < 0.03)
 			break;
 		float covered = min(stepLength, marchEnd - along);
@@ -489,14 +465,15 @@ void main(void)
 	float opacity = 1.0 - transmittance;
 	// The shadow on the ground, averaged over frames like the clouds; its
 	// steps and the dither of its eight-bit level move with the frame.
-	int stepsOnGround = ground && !rests ? 1 : 0;
+	int stepsOnGround = ground ? 1 : 0;
 	float shadowPhase = fract(phase + u_vHistory.y);
 	vec4 shadowGround = ShadowGround(groundPoint, viewDepth, depthSize);
 	float shadow = ShadowOnGround(shadowGround.xyz, shadowPhase, kShadowSteps * stepsOnGround)
 		* TerrainShadow(shadowGround.xyz, shadowGround.w, shadowPhase, kTerrainShadowSteps * stepsOnGround);
-	shadow = previousShadow.y > 0.0 ? mix(shadow, previousShadow.x, rests ? 1.0 : u_vHistory.x) : shadow;
+	float level = ground ? clamp(floor(DepthLevel(viewDepth) + 0.5), 0.0, kDepthLevels - 1.0) : -1.0;
+	shadow = mix(shadow, PreviousShadow(groundPoint, level, shadow), u_vHistory.x);
 	float shadowLevel = clamp(floor(shadow * (kShadowLevels - 1.0) + shadowPhase), 0.0, kShadowLevels - 1.0);
-	float code = ground ? kTerrainCode + depthLevel * kShadowLevels + shadowLevel : 0.0;
+	float code = ground ? kTerrainCode + level * kShadowLevels + shadowLevel : 0.0;
 	float ambientShare = ambient / max(opacity, 1e-4);
 	// The air in front of the clouds fades them into the sky's colour, the
 	// same as making them more transparent.
@@ -505,13 +482,10 @@ void main(void)
 	opacity *= clear;
 	light *= clear;
 	vec3 clouds = vec3(opacity, sqrt(light / kLightRange), ambientShare);
-	vec4 previous = PreviousClouds(vCameraPos + ray * cloudDistance, depthLevel);
-	clouds = previous.w > 0.0 ? mix(clouds, previous.xyz, u_vHistory.x) : clouds;
+	clouds = mix(clouds, PreviousClouds(vCameraPos + ray * cloudDistance, level, clouds), u_vHistory.x);
 	// A dither of one eight-bit step that moves with the frame's phase, where
 	// there are clouds: without it, the blending would stop short of the mean
 	// wherever one frame's share of the difference rounds to nothing.
 	clouds += clouds.x > 0.0 ? vec3((marchPhase - 0.5) / 255.0) : vec3(0.0);
-	// A resting texel keeps the previous frame's clouds as they were.
-	clouds = rests ? previousAtEntry.xyz : clouds;
 	fs_out_Color = vec4(clouds.xy, code / 255.0, clouds.z);
 }

@@ -36,7 +36,6 @@ CloudHistoryBlend BlendWithHistory(const CloudHistory& history, const Matrix& vi
   // Steps of the golden ratio spread any run of frames evenly over [0, 1).
   const double phase = static_cast<double>(history.frameNumber) * 0.6180339887498949;
   blend.phase = static_cast<float>(phase - std::floor(phase));
-  blend.restingHalf = static_cast<float>(history.frameNumber % 2u);
   blend.windShift =
       Vec3(Shift(wind.x, history.wind.x), Shift(wind.y, history.wind.y), Shift(wind.z, history.wind.z));
   return blend;

@@ -28,7 +28,6 @@ struct CloudHistory {
 struct CloudHistoryBlend {
   float keptShare = 0.0f;  // the history's share of the result; 0 without one
   float phase = 0.0f;      // the frame's ray phase offset, in [0, 1)
-  float restingHalf = 0.0f;  // the checkerboard half of texel blocks that may keep the history: 0 or 1, in turns
   Vec3 windShift;          // how far the base noise moved since the history, each component in [-0.5, 0.5]
 };
 

@@ -238,7 +238,7 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
 void CloudLayer::SetHistoryUniforms(const CloudHistoryBlend& blend) {
   RenderState::BindSampler(kCloudUnit, NoSampler);
   RenderState::BindTexture(kCloudUnit, historyTarget != nullptr ? historyTarget->GetTexture() : nullptr);
-  cloudProgram->SetUniform3f(kHistory, blend.keptShare, blend.phase, blend.restingHalf);
+  cloudProgram->SetUniform2f(kHistory, blend.keptShare, blend.phase);
   cloudProgram->SetUniformMatrix4fv(kPreviousViewProjection, history.viewProjection.m);
   cloudProgram->SetUniform3fv(kWindSinceHistory, &blend.windShift.x);
 }

@@ -77,29 +77,5 @@ TEST(CloudHistory, FramePhasesSpreadOverTheUnitRange) {
   for (std::size_t i = 1; i < phases.size(); ++i) EXPECT_GT(phases[i] - phases[i - 1], 1.0f / 16.0f) << i;
 }
 
-// The checkerboard halves of texel blocks rest in turns, and each half
-// marches at phases spread over [0, 1): a half picked by the phase itself
-// would only ever march at half of them, and its texels never averaged out
-// (grain and a checkerboard in the clouds).
-TEST(CloudHistory, HalvesRestInTurnsAndEachMarchesAtPhasesSpreadOverTheUnitRange) {
-  CloudHistory history;
-  std::vector<float> marchingPhases[2];
-  float previousHalf = -1.0f;
-  for (int frame = 0; frame < 16; ++frame) {
-    const CloudHistoryBlend blend = BlendWithHistory(history, Matrix(), Vec3(), 0.0f);
-    ASSERT_TRUE(blend.restingHalf == 0.0f || blend.restingHalf == 1.0f) << frame;
-    EXPECT_NE(blend.restingHalf, previousHalf) << frame;
-    previousHalf = blend.restingHalf;
-    marchingPhases[blend.restingHalf == 0.0f ? 1 : 0].push_back(blend.phase);
-    RememberCloudFrame(history, true, Matrix(), Vec3(), 0.0f);
-  }
-  for (std::vector<float>& phases : marchingPhases) {
-    std::sort(phases.begin(), phases.end());
-    float largestGap = 1.0f - phases.back() + phases.front();
-    for (std::size_t i = 1; i < phases.size(); ++i) largestGap = std::max(largestGap, phases[i] - phases[i - 1]);
-    EXPECT_LT(largestGap, 0.25f);
-  }
-}
-
 }  // namespace
 }  // namespace Qel

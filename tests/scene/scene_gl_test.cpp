@@ -154,23 +154,9 @@ TEST_F(SceneGLTest, CloudPassGetsTheWindOffsetsWithTheFirstTwoSwappedInTheSecond
   GLCallLog log;
   clouds->Render(nullptr, nullptr);
   const std::vector<GLCall> winds = log.Named("glUniform3f");
-  ASSERT_EQ(winds.size(), 3u) << "the winds, then u_vHistory";
+  ASSERT_EQ(winds.size(), 2u);
   EXPECT_EQ(winds[0].args, (std::vector<double>{wind1, 0.25, 0.5, 0.0}));
   EXPECT_EQ(winds[1].args, (std::vector<double>{wind2, 0.5, 0.25, 0.75}));
-}
-
-// The values the cloud pass set u_vHistory to in `log` (kept share, phase,
-// resting half), or none if it did not set it once.
-std::vector<double> HistoryUniform(const GLCallLog& log, const Shader& cloudProgram) {
-  const double location = glGetUniformLocation(cloudProgram.ProgramId(), "u_vHistory");
-  std::vector<double> values;
-  int calls = 0;
-  for (const GLCall& call : log.Named("glUniform3f")) {
-    if (call.args[0] != location) continue;
-    values.assign(call.args.begin() + 1, call.args.end());
-    ++calls;
-  }
-  return calls == 1 ? values : std::vector<double>();
 }
 
 // Stands in for a cloud buffer whose texture could not be allocated.
@@ -216,9 +202,8 @@ TEST_F(SceneGLTest, CloudPassWithoutAHistoryKeepsItsBuffer) {
     clouds->Render(nullptr, nullptr);
     EXPECT_EQ(GetCapturedStderr(), "") << frame;
     EXPECT_EQ(log.Count("glDrawArrays"), 2) << frame << ": the cloud and sky passes";
-    const std::vector<double> history = HistoryUniform(log, *clouds->cloudProgram);
-    ASSERT_EQ(history.size(), 3u) << frame << ": u_vHistory";
-    EXPECT_EQ(history[0], 0.0) << frame << ": nothing blended";
+    ASSERT_EQ(log.Count("glUniform2f"), 1) << frame << ": u_vHistory";
+    EXPECT_EQ(log.Named("glUniform2f")[0].args[1], 0.0) << frame << ": nothing blended";
     EXPECT_EQ(clouds->cloudTarget.get(), drawnInto) << frame;
   }
 }
@@ -283,7 +268,7 @@ TEST_F(SceneGLTest, TargetsFollowTheWindowSizeFromTheFirstFrameAfterAChange) {
   SceneFrame();  // makes the plane triangle
   GetCapturedStdout();
   std::vector<std::string> steadyFrame;
-  int steadyUniform2f = 0;
+  int steadyUniform2f = 0;  // the cloud pass's u_vHistory
   {
     GLCallLog log;
     SceneFrame();
@@ -378,9 +363,8 @@ TEST_F(SceneGLTest, CloudPassBlendsThePreviousFrameAndNeverReadsWhatItDraws) {
     GLCallLog log;
     clouds->Render(nullptr, nullptr);
     EXPECT_EQ(cloudUnitTexture, previous) << frame.what;
-    const std::vector<double> history = HistoryUniform(log, *clouds->cloudProgram);
-    ASSERT_EQ(history.size(), 3u) << frame.what << ": u_vHistory";
-    const double keptShare = history[0];
+    ASSERT_EQ(log.Count("glUniform2f"), 1) << frame.what << ": u_vHistory";
+    const double keptShare = log.Named("glUniform2f")[0].args[1];
     EXPECT_EQ(keptShare > 0.0, frame.blends) << frame.what << ": kept " << keptShare;
     EXPECT_EQ(TextureOf(clouds->historyTarget), drawn) << frame.what << ": swapped";
     EXPECT_EQ(TextureOf(clouds->cloudTarget), previous) << frame.what;
