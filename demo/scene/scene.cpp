@@ -32,7 +32,7 @@ struct Scene {
   std::unique_ptr<Mesh> terrainMesh;
   std::unique_ptr<CloudLayer> cloudLayer;
   std::unique_ptr<RenderBuffer> depthTarget;   // full window, GL_DEPTH_COMPONENT32F
-  std::unique_ptr<RenderBuffer> colourTarget;  // full window, GL_RGBA8: lit land, direct light's share
+  std::unique_ptr<RenderBuffer> colourTarget;  // full window, GL_RGBA8: the land's normal, which the sky pass lights
   // The window size the two targets and the cloud buffer were made for.
   int targetWidth = 0;
   int targetHeight = 0;
@@ -88,8 +88,8 @@ void DrawTerrain() {
   if (!UseTerrainTargets()) return;
   RenderState::SetDepthMask(true);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  // The target's alpha is data (the direct light's share), not coverage: the
-  // sky pass of the previous frame left blending on.
+  // The target's alpha is data (part of the normal), not coverage: the sky
+  // pass of the previous frame left blending on.
   RenderState::SetBlending(false);
   RenderState::SetWireframe(inputState.keyState['f'] != 0);
   UniformManager::SetMatrix(kWorldMatrixHandle, Identity());
