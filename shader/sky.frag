@@ -105,13 +105,13 @@ vec3 IndirectLight(vec3 albedo, vec3 normal, float height, float detail)
 	return albedo * (SkyAmbient() * open + bounce);
 }
 
-// The land at this pixel: its position from the terrain pass's depth, its
-// normal from the colour target, its materials, the key light less the
+// The land at this pixel: its position from the view depth that the terrain
+// pass's depth holds, its normal from the colour target, its materials, the key light less the
 // `shadow` of clouds and ridges, the sky's light, then the air in front of
 // it. The mesh's rim takes on the look of the ground beyond it.
-vec3 LitLand(vec3 ray, float depth, vec3 n, float shadow)
+vec3 LitLand(vec3 ray, float viewDepth, vec3 n, float shadow)
 {
-	float distance = DistanceAlong(ray, ViewDepthOf(depth));
+	float distance = DistanceAlong(ray, viewDepth);
 	vec3 position = vCameraPos + ray * distance;
 	float rim = RimShare(position.xz);
 	Detail d = DetailAt(FacingPlane(position, n), position.xz, rim);
@@ -224,11 +224,12 @@ void main(void)
 	ivec2 pixel = ivec2(gl_FragCoord.xy);
 	float depth = texelFetch(u_Depth, pixel, 0).r;
 	bool land = depth < 1.0;
+	float viewDepth = ViewDepthOf(depth);
 
-	Clouds clouds = UpsampleClouds(land ? DepthLevel(ViewDepthOf(depth)) : kNoLevel);
+	Clouds clouds = UpsampleClouds(land ? DepthLevel(viewDepth) : kNoLevel);
 	vec3 colour;
 	if (land) {
-		colour = LitLand(ray, depth, DecodeLandNormal(texelFetch(u_Scene, pixel, 0)), clouds.shadow);
+		colour = LitLand(ray, viewDepth, DecodeLandNormal(texelFetch(u_Scene, pixel, 0)), clouds.shadow);
 	} else {
 		// Below the horizon, beyond the land's skirt, the air hides the ground.
 		colour = SkyRadiance(ray) + SunAndStars(ray);
