@@ -2,38 +2,33 @@
 #name Clouds FS
 #header uniforms
 #header shared
-// Ray-marches the cloud slab between u_fPlanes.x and u_fPlanes.y at a quarter
-// of the window's resolution, in two phases: a cheap search with the base
-// noise alone for the first cloud along the ray, refined to where the cloud
-// begins, then the lit march from there in steps sized to the distance. The
-// four channels carry what the sky pass needs to colour and compose the
-// clouds (the pass draws without blending, so alpha is data):
+// Ray-marches the cloud slab between u_fPlanes.x and u_fPlanes.y for a
+// quarter of the cloud texels (the cloud buffer is a quarter of the window's
+// size): march texel (x, y) stands for cloud texel (2x, 2y) + u_vMarch.yz,
+// one texel of each 2 x 2 block, another in each frame. The march has two
+// phases: a cheap search with the base noise alone for the first cloud along
+// the ray, refined to where the cloud begins, then the lit march from there
+// in steps sized to the distance. The blend pass (cloud_blend.frag) fills in
+// the other texels and blends with the previous frames. One float target:
 //   red:   opacity, 1 - transmittance along the ray, less the share that the
 //          air in front of the clouds hides (the aerial perspective)
 //   green: sqrt(light / kLightRange), the light of the key light scattered
 //          toward the eye, premultiplied by opacity
-//   blue:  where the ray met the ground, (kTerrainCode + kShadowLevels *
-//          depth level + shadow level) / 255 (see DepthLevel), the shadow
-//          level being the share of the key light that the clouds and the
-//          terrain let through to that ground point, in elevenths (0 ... 11);
-//          0 where it reached the sky
-//   alpha: the share of sky light on the clouds, which grows with height in
+//   blue:  the share of sky light on the clouds, which grows with height in
 //          them
-// Each texel marches along the ray through the centre of the full-size depth
-// texel (4x + 2, 4y + 2), so that the sky pass can match depths, and starts
-// its steps at one of four phases in a 2 x 2 pattern that the sky pass's
-// tent filter averages out (see PatternPhase and MarchPhase). The phases
-// also move on every frame, and red, green and alpha are blended with what
-// the previous frame found at the same clouds (u_History, reprojected with
-// the previous frame's view-projection), the shadow level with what it found
-// at the same ground, so that over a few frames every texel averages many
-// phases: one march per frame, the look of many.
+//   alpha: the clouds' mean distance along the ray (where the blend pass
+//          finds them in the previous frame) and the share of the key light
+//          that the clouds and the terrain let through to the ground the ray
+//          meets (PackDistanceAndShadow)
+// Each texel marches along the ray through the centre of its full-size
+// depth texel (PixelOfCloudTexel), so that the sky pass can match depths,
+// and starts its steps at one of four phases in a 2 x 2 pattern of march
+// texels (see PatternPhase and MarchPhase). The phases also move on every
+// frame, and the blend pass averages frames: one march per block and
+// frame, the look of many.
 uniform sampler3D u_Noise;
 uniform sampler2D u_Depth;
-uniform sampler2D u_History;
-uniform mat4 u_mPreviousViewProjection;
-uniform vec2 u_vHistory;  // the history's share of the result (0: none), the frame's phase offset
-uniform vec3 u_vWindSinceHistory;  // how far the base noise moved since then
+uniform vec3 u_vMarch;  // the frame's phase offset, the marched texel's place in its 2 x 2 block
 uniform vec4 u_vParameter;
 uniform vec2 u_fPlanes;
 uniform vec2 u_vHighToVolume;
@@ -180,17 +175,9 @@ float Mean(vec3 v)
 	return (v.x + v.y + v.z) * (1.0 / 3.0);
 }
 
-// The pixel's phase in a 2 x 2 pattern, 0, 3/4, 1/2, 1/4, which the sky
-// pass's tent filter weighs evenly: it offsets the ground's shadow steps and
-// dithers the shadow level.
-float PatternPhase(vec2 pixel)
-{
-	vec2 odd = mod(floor(pixel), 2.0);
-	return fract((odd.x + 2.0 * odd.y) * 0.75);
-}
-
-// The phase of the pixel's cloud steps, in step indices: the pattern's,
-// moved by up to an eighth by a hash of the texel and by the frame's offset.
+// The phase of the texel's cloud steps, in step indices: the pattern's,
+// moved by up to an eighth by a hash of the cloud texel and by the frame's
+// offset.
 // Without the noise, rays of one phase find or miss a thin cloud together
 // over whole runs of texels, and the ends of those runs come out as stair
 // steps along distant edges; a regular noise (interleaved gradient noise)
@@ -198,7 +185,7 @@ float PatternPhase(vec2 pixel)
 float MarchPhase(vec2 pixel, float patternPhase)
 {
 	float noise = Hash(floor(pixel));
-	return fract(patternPhase + (noise - 0.5) * 0.25 + u_vHistory.y);
+	return fract(patternPhase + (noise - 0.5) * 0.25 + u_vMarch.x);
 }
 
 // Places the march at step `phase` from the slab's entry: steps then follow
@@ -332,75 +319,15 @@ void RefineEntry(float phase, float end)
 	along = found ? outside - 0.5 * phase * litStep : along;
 }
 
-// The unit ray from the eye through the centre of a full-size pixel.
-vec3 RayThroughPixel(ivec2 pixel, ivec2 size)
-{
-	vec2 ndc = (vec2(pixel) + 0.5) / vec2(size) * 2.0 - 1.0;
-	vec4 onPlane = mInverseViewProjection * vec4(ndc, 0.0, 1.0);
-	return normalize(onPlane.xyz / onPlane.w - vCameraPos);
-}
-
-// [SECTION] The previous frames
-// Where world point `seen` lay in the previous frame's cloud buffer, in
-// texels (texel i at i; the texel marches through full-size pixel 4x + 2),
-// and in z that frame's clip w: positive in front of its camera.
-vec3 PreviousTexel(vec3 seen)
-{
-	vec4 clip = u_mPreviousViewProjection * vec4(seen, 1.0);
-	vec2 pixel = (clip.xy / clip.w * 0.5 + 0.5) * vec2(textureSize(u_Depth, 0));
-	return vec3((pixel - 2.5) * 0.25, clip.w);
-}
-
-bool InPreviousView(vec3 texel, vec2 size)
-{
-	return texel.z > 0.0 && all(lessThan(abs(texel.xy + 0.5 - 0.5 * size), 0.5 * size));
-}
-
-// The previous frame's depth level at a texel (-1 where it saw the sky) and
-// its shadow level.
-vec2 PreviousLevels(vec2 texel, vec2 size)
-{
-	float code = floor(texelFetch(u_History, ivec2(floor(texel + 0.5)), 0).b * 255.0 + 0.5) - kTerrainCode;
-	return code >= 0.0 ? vec2(floor(code / kShadowLevels), mod(code, kShadowLevels)) : vec2(-1.0, 0.0);
-}
-
-// What the previous frame stored for the clouds at world point `seen` (red,
-// green, alpha), or `current` where that frame did not see them: outside its
-// view, or at a texel that saw the sky where this one sees the ground, or
-// the ground at another depth level (a ridge moved in front of the clouds).
-// The wind has carried the clouds on since: they were upwind of `seen`.
-vec3 PreviousClouds(vec3 seen, float depthLevel, vec3 current)
-{
-	vec3 texel = PreviousTexel(seen + u_vWindSinceHistory / baseScale);
-	vec2 size = vec2(textureSize(u_History, 0));
-	// Kept between the outer texels' centres: the texture repeats, and half a
-	// texel beyond its edge the bilinear tap would take in the opposite edge.
-	vec2 inside = clamp(texel.xy, vec2(0.0), size - 1.0);
-	vec4 previous = textureLod(u_History, (inside + 0.5) / size, 0.0);  // magnified: bilinear
-	float previousLevel = PreviousLevels(inside, size).x;
-	bool same = depthLevel < 0.0 ? previousLevel < 0.0 : previousLevel >= 0.0 && abs(previousLevel - depthLevel) <= 1.0;
-	return InPreviousView(texel, size) && same ? previous.rga : current;
-}
-
-// The share of the key light that the previous frame found at ground point
-// `ground`, in elevenths, or `current` where it saw other ground there.
-float PreviousShadow(vec3 ground, float depthLevel, float current)
-{
-	vec3 texel = PreviousTexel(ground);
-	vec2 size = vec2(textureSize(u_History, 0));
-	vec2 levels = PreviousLevels(clamp(texel.xy, vec2(0.0), size - 1.0), size);
-	return InPreviousView(texel, size) && levels.x == depthLevel ? levels.y / (kShadowLevels - 1.0) : current;
-}
-
 // The ground point whose shadow this frame's texel finds: the ground seen
 // through one of the texel's 4 x 4 pixels, another in every frame (the
 // frame's phase picks it), so that averaged over frames a shadow's edge is
 // a ramp across the texel and not a step at its pitch. A pixel that sees
 // other ground (beyond a ridge) leaves the texel's own point.
-vec4 ShadowGround(vec3 texelGround, float viewDepth, ivec2 depthSize)
+vec4 ShadowGround(ivec2 cloudTexel, vec3 texelGround, float viewDepth, ivec2 depthSize)
 {
-	float frame = u_vHistory.y;
-	ivec2 pixel = min(ivec2(gl_FragCoord.xy) * 4 + ivec2(floor(fract(frame * 4.0) * 4.0), floor(frame * 4.0)), depthSize - 1);
+	float frame = u_vMarch.x;
+	ivec2 pixel = min(cloudTexel * 4 + ivec2(floor(fract(frame * 4.0) * 4.0), floor(frame * 4.0)), depthSize - 1);
 	float depth = texelFetch(u_Depth, pixel, 0).r;
 	float pixelDepth = ViewDepthOf(depth);
 	vec3 toPixel = RayThroughPixel(pixel, depthSize);
@@ -413,14 +340,15 @@ void main(void)
 	float coverage = CloudCoverage();
 	threshold = 0.5 + (0.5 - coverage) * 0.2;
 	profileTop = mix(0.55, 1.0, coverage);
-	baseScale = vec3(1.0, 1.4, 1.0) * (u_vParameter.w * 0.3);
+	baseScale = CloudBaseScale(u_vParameter.w);
 	detailScale = u_vParameter.w * 1.2;
 	extinction = u_vParameter.x * 0.14;
 
 	ivec2 depthSize = textureSize(u_Depth, 0);
-	ivec2 texel = min(ivec2(gl_FragCoord.xy) * 4 + 2, depthSize - 1);
-	float depth = texelFetch(u_Depth, texel, 0).r;
-	ray = RayThroughPixel(texel, depthSize);
+	ivec2 cloudTexel = min(ivec2(gl_FragCoord.xy) * 2 + ivec2(u_vMarch.yz), max(depthSize / 4, 1) - 1);
+	ivec2 pixel = PixelOfCloudTexel(cloudTexel, depthSize);
+	float depth = texelFetch(u_Depth, pixel, 0).r;
+	ray = RayThroughPixel(pixel, depthSize);
 	// The ground: the land and its skirt; the rest is sky.
 	bool ground = depth < 1.0;
 	float viewDepth = ground ? ViewDepthOf(depth) : kDepthFar;
@@ -430,8 +358,8 @@ void main(void)
 	toLight = KeyDirection();
 	float cosTheta = dot(ray, toLight);
 	phases = vec4(Phase(cosTheta, 1.0), Phase(cosTheta, 0.5) * 0.5, Phase(cosTheta, 0.25) * 0.25, 0.5 - 0.5 * cosTheta);
-	float phase = PatternPhase(gl_FragCoord.xy);
-	float marchPhase = MarchPhase(gl_FragCoord.xy, phase);
+	float phase = PatternPhase(gl_FragCoord.xy);  // neighbouring march texels differ
+	float marchPhase = MarchPhase(vec2(cloudTexel), phase);
 
 	vec2 span = SlabInterval(vCameraPos, ray);
 	float marchEnd = min(min(span.y, span.x + kMarchLimit), groundDistance);
@@ -463,17 +391,12 @@ void main(void)
 	}
 
 	float opacity = 1.0 - transmittance;
-	// The shadow on the ground, averaged over frames like the clouds; its
-	// steps and the dither of its eight-bit level move with the frame.
+	// The shadow on the ground; its steps move with the frame.
 	int stepsOnGround = ground ? 1 : 0;
-	float shadowPhase = fract(phase + u_vHistory.y);
-	vec4 shadowGround = ShadowGround(groundPoint, viewDepth, depthSize);
+	float shadowPhase = fract(phase + u_vMarch.x);
+	vec4 shadowGround = ShadowGround(cloudTexel, groundPoint, viewDepth, depthSize);
 	float shadow = ShadowOnGround(shadowGround.xyz, shadowPhase, kShadowSteps * stepsOnGround)
 		* TerrainShadow(shadowGround.xyz, shadowGround.w, shadowPhase, kTerrainShadowSteps * stepsOnGround);
-	float level = ground ? clamp(floor(DepthLevel(viewDepth) + 0.5), 0.0, kDepthLevels - 1.0) : -1.0;
-	shadow = mix(shadow, PreviousShadow(groundPoint, level, shadow), u_vHistory.x);
-	float shadowLevel = clamp(floor(shadow * (kShadowLevels - 1.0) + shadowPhase), 0.0, kShadowLevels - 1.0);
-	float code = ground ? kTerrainCode + level * kShadowLevels + shadowLevel : 0.0;
 	float ambientShare = ambient / max(opacity, 1e-4);
 	// The air in front of the clouds fades them into the sky's colour, the
 	// same as making them more transparent.
@@ -481,11 +404,5 @@ void main(void)
 	float clear = opacity > 0.0 ? Mean(AirTransmittance(ray, cloudDistance)) : 1.0;
 	opacity *= clear;
 	light *= clear;
-	vec3 clouds = vec3(opacity, sqrt(light / kLightRange), ambientShare);
-	clouds = mix(clouds, PreviousClouds(vCameraPos + ray * cloudDistance, level, clouds), u_vHistory.x);
-	// A dither of one eight-bit step that moves with the frame's phase, where
-	// there are clouds: without it, the blending would stop short of the mean
-	// wherever one frame's share of the difference rounds to nothing.
-	clouds += clouds.x > 0.0 ? vec3((marchPhase - 0.5) / 255.0) : vec3(0.0);
-	fs_out_Color = vec4(clouds.xy, code / 255.0, clouds.z);
+	fs_out_Color = vec4(opacity, sqrt(light / kLightRange), ambientShare, PackDistanceAndShadow(cloudDistance, shadow));
 }

@@ -262,3 +262,59 @@ float DepthLevel(float viewDepth)
 {
 	return log2(max(viewDepth, kNearestDepth) * (1.0 / kNearestDepth)) * kDepthLevelsPerOctave;
 }
+
+// The depth level a cloud texel stores: DepthLevel rounded, or -1 where the
+// texel sees the sky.
+float StoredDepthLevel(bool ground, float viewDepth)
+{
+	return ground ? clamp(floor(DepthLevel(viewDepth) + 0.5), 0.0, kDepthLevels - 1.0) : -1.0;
+}
+
+// [SECTION] The cloud passes' rays
+// The march runs through a quarter of the cloud texels in each frame and
+// the blend pass fills in the rest; both follow the ray through the centre
+// of full-size pixel (4x + 2, 4y + 2) for cloud texel (x, y).
+ivec2 PixelOfCloudTexel(ivec2 texel, ivec2 depthSize)
+{
+	return min(texel * 4 + 2, depthSize - 1);
+}
+
+// The unit ray from the eye through the centre of a full-size pixel.
+vec3 RayThroughPixel(ivec2 pixel, ivec2 size)
+{
+	vec2 ndc = (vec2(pixel) + 0.5) / vec2(size) * 2.0 - 1.0;
+	vec4 onPlane = mInverseViewProjection * vec4(ndc, 0.0, 1.0);
+	return normalize(onPlane.xyz / onPlane.w - vCameraPos);
+}
+
+// The march stores the clouds' distance along the ray (whole units, up to
+// kMarchDistanceLimit) and the share of the key light on the ground in one
+// float channel: distance + shadow / 2.
+const float kMarchDistanceLimit = 16000.0;
+
+float PackDistanceAndShadow(float distance, float shadow)
+{
+	return floor(min(distance, kMarchDistanceLimit)) + 0.5 * clamp(shadow, 0.0, 1.0);
+}
+
+vec2 UnpackDistanceAndShadow(float stored)
+{
+	float distance = floor(stored);
+	return vec2(distance, 2.0 * (stored - distance));
+}
+
+// A texel's phase in a 2 x 2 pattern, 0, 3/4, 1/2, 1/4, which a tent filter
+// or a bilinear mean over the pattern weighs evenly: it offsets the march's
+// steps and dithers the cloud buffer's codes.
+float PatternPhase(vec2 texel)
+{
+	vec2 odd = mod(floor(texel), 2.0);
+	return fract((odd.x + 2.0 * odd.y) * 0.75);
+}
+
+// The base noise's scale per world unit, from the volume's scale
+// (u_vParameter.w): the wind moves the base noise in its own units.
+vec3 CloudBaseScale(float volumeScale)
+{
+	return vec3(1.0, 1.4, 1.0) * (volumeScale * 0.3);
+}

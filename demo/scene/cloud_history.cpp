@@ -38,6 +38,12 @@ CloudHistoryBlend BlendWithHistory(const CloudHistory& history, const Matrix& vi
   blend.phase = static_cast<float>(phase - std::floor(phase));
   blend.windShift =
       Vec3(Shift(wind.x, history.wind.x), Shift(wind.y, history.wind.y), Shift(wind.z, history.wind.z));
+  // Every texel of a block marches once in four frames, one diagonal's two
+  // texels in a row, then the other's.
+  constexpr int kMarchOrder[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+  const int* place = kMarchOrder[history.frameNumber % 4];
+  blend.marchColumn = place[0];
+  blend.marchRow = place[1];
   return blend;
 }
 

@@ -29,27 +29,18 @@
 namespace Qel {
 namespace {
 
-// Texture units of the two passes.
-constexpr unsigned kCloudUnit = 0;  // the quarter-size clouds: the previous frame's, then this frame's
-constexpr unsigned kNoiseOrSceneUnit = 1;
+// Texture units of the three passes.
+constexpr unsigned kCloudUnit = 0;         // the quarter-size clouds: the previous frame's, then this frame's
+constexpr unsigned kNoiseOrSceneUnit = 1;  // the noise (march), the march (blend), the scene (sky)
 constexpr unsigned kDepthUnit = 2;
 
 // Uniform slots, in the order of the GetUniformLocations lists below.
-enum CloudSlot {
-  kParameter,
-  kPlanes,
-  kHighToVolume,
-  kColorBright,
-  kColorDark,
-  kWind1,
-  kWind2,
-  kHistory,
-  kPreviousViewProjection,
-  kWindSinceHistory
-};
+enum MarchSlot { kParameter, kPlanes, kHighToVolume, kColorBright, kColorDark, kWind1, kWind2, kMarch };
+enum BlendSlot { kHistory, kPreviousViewProjection, kWindSinceHistory, kBlendParameter };
 enum SkySlot { kCloudResolution, kColorCloudBright, kColorCloudDark };
 
 constexpr const char* kCloudFragmentShader = "shader/cloud2.frag";
+constexpr const char* kCloudBlendFragmentShader = "shader/cloud_blend.frag";
 constexpr const char* kSkyFragmentShader = "shader/sky.frag";
 
 // Makes the program current and points its two samplers at their units.
@@ -68,6 +59,8 @@ constexpr float kBoxWidthPerFarPlane = 2.2f;
 }  // namespace
 
 int CloudBufferSize(int windowSize) { return std::max(1, windowSize / 4); }
+
+int MarchBufferSize(int windowSize) { return (CloudBufferSize(windowSize) + 1) / 2; }
 
 float WrapWindOffset(float v) {
   if (v < 0.0f) v = v + 1.0f;
@@ -93,10 +86,15 @@ CloudLayer::CloudLayer() {
   cloudProgram = CreateShader(kFullScreenTriangleShader, kCloudFragmentShader);
   if (Usable(cloudProgram)) {
     AssignSamplerUnits(*cloudProgram, "u_Noise", "u_Depth");
-    cloudProgram->SetUniform1i(cloudProgram->GetUniformLocation("u_History"), kCloudUnit);
-    cloudProgram->GetUniformLocations(10, "u_vParameter", "u_fPlanes", "u_vHighToVolume", "u_vColorBright",
-                                      "u_vColorDark", "u_vWind1", "u_vWind2", "u_vHistory",
-                                      "u_mPreviousViewProjection", "u_vWindSinceHistory");
+    cloudProgram->GetUniformLocations(8, "u_vParameter", "u_fPlanes", "u_vHighToVolume", "u_vColorBright",
+                                      "u_vColorDark", "u_vWind1", "u_vWind2", "u_vMarch");
+  }
+  blendProgram = CreateShader(kFullScreenTriangleShader, kCloudBlendFragmentShader);
+  if (Usable(blendProgram)) {
+    AssignSamplerUnits(*blendProgram, "u_March", "u_Depth");
+    blendProgram->SetUniform1i(blendProgram->GetUniformLocation("u_History"), kCloudUnit);
+    blendProgram->GetUniformLocations(4, "u_vHistory", "u_mPreviousViewProjection", "u_vWindSinceHistory",
+                                      "u_vParameter");
   }
   skyProgram = CreateShader(kFullScreenTriangleShader, kSkyFragmentShader);
   if (Usable(skyProgram)) {
@@ -117,10 +115,12 @@ CloudLayer::CloudLayer() {
 
 CloudLayer::~CloudLayer() {
   // In this order, whatever the order of the fields.
+  marchTarget.reset();
   cloudTarget.reset();
   historyTarget.reset();
   noiseTexture.reset();
   cloudProgram.reset();
+  blendProgram.reset();
   skyProgram.reset();
 }
 
@@ -148,6 +148,7 @@ void CloudLayer::CentreBoxOn(const Vec3& position, float farPlane) {
 
 void CloudLayer::MatchWindowSize(int windowWidth, int windowHeight) {
   // Their memory is free before the new buffers are made.
+  marchTarget.reset();
   cloudTarget.reset();
   historyTarget.reset();
   MakeCloudTargets(windowWidth, windowHeight);
@@ -155,6 +156,9 @@ void CloudLayer::MatchWindowSize(int windowWidth, int windowHeight) {
 }
 
 void CloudLayer::MakeCloudTargets(int windowWidth, int windowHeight) {
+  marchTarget = MakeUniqueOrNull<RenderBuffer>(MarchBufferSize(windowWidth), MarchBufferSize(windowHeight),
+                                               Graphic::Material::kFormatRgbaFloat,
+                                               Graphic::Material::kComponent32Bit);
   for (std::unique_ptr<RenderBuffer>* target : {&cloudTarget, &historyTarget}) {
     *target = MakeUniqueOrNull<RenderBuffer>(CloudBufferSize(windowWidth), CloudBufferSize(windowHeight),
                                              Graphic::Material::kFormatRgbaUnsignedNormalised,
@@ -178,10 +182,10 @@ void CloudLayer::AdvanceWind() {
 }
 
 void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
-  RenderState::BindSampler(kNoiseOrSceneUnit, BilinearRepeat);
-  RenderState::BindTexture(kNoiseOrSceneUnit, noiseTexture.get());
   RenderState::BindSampler(kDepthUnit, PointClamp);
   RenderState::BindTexture(kDepthUnit, sceneDepth);
+  RenderState::SetBlending(false);
+  RenderState::SetDepthTest(false);
 
   // The base noise's wind, as the shader gets it in u_vWind1.
   const Vec3 baseWind(windOffset.x, windOffset.y, 0.0f);
@@ -189,37 +193,23 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   const Matrix viewProjection = view != nullptr ? view->mViewProjection : Matrix();
   const CloudHistoryBlend blend = BlendWithHistory(history, viewProjection, baseWind, parameterY);
 
-  const bool drawClouds = Usable(cloudProgram);
-  if (drawClouds) {
-    RenderState::UseShader(cloudProgram.get());
-    const float parameter[4] = {parameterX, parameterY, 1.0f - parameterY, 3.0f / boxSize.x};
-    const float planes[2] = {boxMin.y, boxMax.y};
-    // Maps a height in [boxMin.y, boxMax.y] to [-1, 1].
-    const float highToVolume[2] = {2.0f / boxSize.y, (boxMin.y * -2.0f) / boxSize.y - 1.0f};
-    cloudProgram->SetUniform4fv(kParameter, parameter);
-    cloudProgram->SetUniform2fv(kPlanes, planes);
-    cloudProgram->SetUniform2fv(kHighToVolume, highToVolume);
-    cloudProgram->SetUniform3fv(kColorBright, &colourBright.x);
-    cloudProgram->SetUniform3fv(kColorDark, &colourDark.x);
-    cloudProgram->SetUniform3f(kWind1, baseWind.x, baseWind.y, baseWind.z);
-    cloudProgram->SetUniform3f(kWind2, windOffset.y, windOffset.x, windOffset.z);
-    SetHistoryUniforms(blend);
-  }
+  const FreeCamera* camera = Engine::context.activeCamera;
+  const Vec4 plane = camera != nullptr ? CloudPlaneInFrontOf(camera->position, camera->direction, camera->nearPlane)
+                                       : Vec4();
+  const bool marched = camera != nullptr && MarchClouds(blend, baseWind, plane);
 
   // Without a usable target (or none: its allocation failed) the pass clears
   // and draws nothing: on the window it would cover the frame, with the
-  // window's viewport. Without a camera there is no plane to place.
+  // window's viewport. Without this frame's march there is nothing to blend.
   const bool onTarget = cloudTarget != nullptr && cloudTarget->UseAsRenderTarget(0);
   if (onTarget) {
     RenderState::SetDepthMask(true);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  RenderState::SetBlending(false);
-  RenderState::SetDepthTest(false);
-  const bool drawn = drawClouds && onTarget && Engine::context.activeCamera != nullptr;
+  const bool drawn = marched && onTarget && Usable(blendProgram);
   if (drawn) {
-    const FreeCamera& camera = *Engine::context.activeCamera;
-    DrawPlane(CloudPlaneInFrontOf(camera.position, camera.direction, camera.nearPlane));
+    UseBlendProgram(blend);
+    DrawPlane(plane);
   } else {
     BindPlaneTriangle();  // the sky pass still needs a vertex array bound
   }
@@ -231,16 +221,46 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   RememberCloudFrame(history, drawn && swappable && view != nullptr, viewProjection, baseWind, parameterY);
 }
 
-// The previous frame's clouds on the cloud unit, and how to blend them. No
-// sampler object: the shared ones filter through mipmaps, which a render
-// target does not have, while the texture's own filters magnify bilinearly
-// at level 0.
-void CloudLayer::SetHistoryUniforms(const CloudHistoryBlend& blend) {
+bool CloudLayer::MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWind, const Vec4& plane) {
+  if (!Usable(cloudProgram) || marchTarget == nullptr || !marchTarget->UseAsRenderTarget(0)) return false;
+  RenderState::BindSampler(kNoiseOrSceneUnit, BilinearRepeat);
+  RenderState::BindTexture(kNoiseOrSceneUnit, noiseTexture.get());
+  RenderState::UseShader(cloudProgram.get());
+  const float parameter[4] = {parameterX, parameterY, 1.0f - parameterY, 3.0f / boxSize.x};
+  const float planes[2] = {boxMin.y, boxMax.y};
+  // Maps a height in [boxMin.y, boxMax.y] to [-1, 1].
+  const float highToVolume[2] = {2.0f / boxSize.y, (boxMin.y * -2.0f) / boxSize.y - 1.0f};
+  cloudProgram->SetUniform4fv(kParameter, parameter);
+  cloudProgram->SetUniform2fv(kPlanes, planes);
+  cloudProgram->SetUniform2fv(kHighToVolume, highToVolume);
+  cloudProgram->SetUniform3fv(kColorBright, &colourBright.x);
+  cloudProgram->SetUniform3fv(kColorDark, &colourDark.x);
+  cloudProgram->SetUniform3f(kWind1, baseWind.x, baseWind.y, baseWind.z);
+  cloudProgram->SetUniform3f(kWind2, windOffset.y, windOffset.x, windOffset.z);
+  cloudProgram->SetUniform3f(kMarch, blend.phase, static_cast<float>(blend.marchColumn),
+                             static_cast<float>(blend.marchRow));
+  DrawPlane(plane);
+  marchTarget->FinishRenderTarget();
+  return true;
+}
+
+// The march on its unit, the previous frame's clouds on the cloud unit, and
+// how to blend them. No sampler objects: the shared ones filter through
+// mipmaps, which a render target does not have, while the texture's own
+// filters magnify bilinearly at level 0.
+void CloudLayer::UseBlendProgram(const CloudHistoryBlend& blend) {
+  RenderState::BindSampler(kNoiseOrSceneUnit, NoSampler);
+  RenderState::BindTexture(kNoiseOrSceneUnit, marchTarget->GetTexture());
   RenderState::BindSampler(kCloudUnit, NoSampler);
   RenderState::BindTexture(kCloudUnit, historyTarget != nullptr ? historyTarget->GetTexture() : nullptr);
-  cloudProgram->SetUniform2f(kHistory, blend.keptShare, blend.phase);
-  cloudProgram->SetUniformMatrix4fv(kPreviousViewProjection, history.viewProjection.m);
-  cloudProgram->SetUniform3fv(kWindSinceHistory, &blend.windShift.x);
+  RenderState::UseShader(blendProgram.get());
+  const float shares[4] = {blend.keptShare, blend.phase, static_cast<float>(blend.marchColumn),
+                           static_cast<float>(blend.marchRow)};
+  blendProgram->SetUniform4fv(kHistory, shares);
+  blendProgram->SetUniformMatrix4fv(kPreviousViewProjection, history.viewProjection.m);
+  blendProgram->SetUniform3fv(kWindSinceHistory, &blend.windShift.x);
+  const float parameter[4] = {parameterX, parameterY, 1.0f - parameterY, 3.0f / boxSize.x};
+  blendProgram->SetUniform4fv(kBlendParameter, parameter);
 }
 
 void CloudLayer::RenderSky(const Graphic::Material::Texture* sceneColour) {

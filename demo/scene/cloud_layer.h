@@ -1,8 +1,10 @@
 #pragma once
-// Turns the frame's terrain image into the final picture with two
-// full-screen passes: the clouds, ray-marched at a quarter of the window size
-// through a tiling noise volume scrolled by the wind, then the sky, which
-// composites scene colour, scene depth and the clouds onto the window.
+// Turns the frame's terrain image into the final picture with three
+// full-screen passes: the clouds, ray-marched through a tiling noise volume
+// scrolled by the wind for one texel of each 2 x 2 block of the cloud buffer
+// (a quarter of the window size); the blend, which fills in the other texels
+// and blends with the previous frames into the cloud buffer; then the sky,
+// which composites scene colour, scene depth and the clouds onto the window.
 #include <memory>
 
 #include "demo/scene/cloud_history.h"
@@ -37,12 +39,14 @@ class CloudLayer {
   void MatchWindowSize(int windowWidth, int windowHeight);
 
   std::unique_ptr<Graphic::Material::Texture> noiseTexture;  // null after a failed upload
+  std::unique_ptr<RenderBuffer> marchTarget;                 // half the cloud buffer's size, RGBA32F (MarchBufferSize)
   std::unique_ptr<RenderBuffer> cloudTarget;                 // quarter window size, RGBA8 (CloudBufferSize)
   // The previous frame's cloud buffer, which the cloud pass blends into its
   // own; the two swap after each frame's sky pass.
   std::unique_ptr<RenderBuffer> historyTarget;
   CloudHistory history;  // not valid after a change of size or a frame without the cloud pass
-  std::unique_ptr<Shader> cloudProgram;                      // null when it could not be built
+  std::unique_ptr<Shader> cloudProgram;                      // the march; null when it could not be built
+  std::unique_ptr<Shader> blendProgram;                      // null when it could not be built
   std::unique_ptr<Shader> skyProgram;                        // null when it could not be built
   float parameterX = 4.6f;
   float parameterY;  // 1 - time of day, set by the scene every frame
@@ -60,7 +64,9 @@ class CloudLayer {
   void SetCloudResolution(int windowWidth, int windowHeight);
   void AdvanceWind();
   void RenderClouds(const Graphic::Material::Texture* sceneDepth);
-  void SetHistoryUniforms(const CloudHistoryBlend& blend);
+  // Draws the march into marchTarget; false when it could not.
+  bool MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWind, const Vec4& plane);
+  void UseBlendProgram(const CloudHistoryBlend& blend);
   void RenderSky(const Graphic::Material::Texture* sceneColour);
 };
 
@@ -72,6 +78,11 @@ Vec4 CloudPlaneInFrontOf(const Vec3& position, const Vec3& direction, float near
 // down, and at least one pixel, so that a window squeezed to a few pixels
 // does not get an empty buffer.
 int CloudBufferSize(int windowSize);
+
+// The march buffer's width or height for a window's: half the cloud
+// buffer's, rounded up, so that every texel of the cloud buffer has one
+// that marches for it.
+int MarchBufferSize(int windowSize);
 
 // Brings a wind offset component back into [0, 1] with at most one added or
 // subtracted 1: a step of more than 1 stays outside for a frame.

@@ -27,10 +27,12 @@ constexpr int TextureFormatCode(TextureLayout layout, ComponentKind kind) { retu
 inline constexpr int kFormatRedUnsignedNormalised = TextureFormatCode(kLayoutR, kUnsignedNormalised);
 inline constexpr int kFormatRgbUnsignedNormalised = TextureFormatCode(kLayoutRGB, kUnsignedNormalised);
 inline constexpr int kFormatRgbaUnsignedNormalised = TextureFormatCode(kLayoutRGBA, kUnsignedNormalised);
+inline constexpr int kFormatRgbaFloat = TextureFormatCode(kLayoutRGBA, kFloat);
 inline constexpr int kFormatDepthFloat = TextureFormatCode(kLayoutDepth, kFloat);
 static_assert(kFormatRedUnsignedNormalised == 3, "GL_R8 with 8-bit components: the cloud noise volume");
 static_assert(kFormatRgbUnsignedNormalised == 515, "GL_RGB8 with 8-bit components: colour render buffers");
 static_assert(kFormatRgbaUnsignedNormalised == 771, "GL_RGBA8 with 8-bit components: the scene's colour target");
+static_assert(kFormatRgbaFloat == 772, "GL_RGBA32F with 32-bit components: the cloud march's buffer");
 static_assert(kFormatDepthFloat == 1028, "GL_DEPTH_COMPONENT32F with 32-bit components: depth render buffers");
 static_assert(kComponent8Bit == 0 && kComponent32Bit == 3, "component size indices");
 
