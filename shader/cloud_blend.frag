@@ -16,13 +16,13 @@
 //          level being the share of the key light that reaches that ground
 //          point, in elevenths (0 ... 11); 0 where it reached the sky
 //   alpha: the share of sky light on the clouds
-// Every texel moves toward what the march found, by the same share in every
-// frame, whether it marched or not: a texel that did not march takes the
-// change that its marched neighbours found against their own history
-// (interpolated), added to its own history. Its detail then stays its own,
-// and with the wind moving the clouds between frames no texel lags behind
-// its neighbours: had the others kept their history unchanged, the marched
-// texels would have drawn apart from them in blocks.
+// Every texel blends what the march found at it, or around it (the bilinear
+// mean of the nearest marched texels), with its history by the same share,
+// whether it marched or not: had only the marched texels moved toward this
+// frame's clouds and the others kept their history, the wind, which moves
+// the clouds between frames, would have drawn them apart in blocks. Over
+// four frames a texel takes its own march once and its neighbours' three
+// times: a tent filter over 3 x 3 texels.
 uniform sampler2D u_Depth;
 uniform sampler2D u_History;
 uniform sampler2D u_March;
@@ -77,53 +77,43 @@ bool SameGround(float level, float otherLevel)
 }
 
 // [SECTION] This frame's march
-// What the march found around cloud texel `texel`: the bilinear mean of the
-// four nearest marched texels that saw the same ground as this one (all
-// four where none did). For a marched texel that is its own march.
-//   clouds: opacity, light and ambient share
-//   change: each marched texel's clouds less its own history, where the
-//           history is read at the same offset (`motion`) from each of them
-//   shadow: the share of the key light on the ground
+// What the march found around cloud texel `texel`: opacity, light and
+// ambient share, and the share of the key light on the ground, as the
+// bilinear mean of the four nearest marched texels that saw the same ground
+// as this one (at depth level `level`), or of all four where none did. At a
+// marched texel that is its own march.
 struct March {
 	vec3 clouds;
-	vec3 change;
 	float shadow;
 };
 
-March MarchAround(ivec2 texel, float level, vec2 motion, ivec2 depthSize, vec2 historySize)
+March MarchAround(ivec2 texel, float level, ivec2 depthSize)
 {
-	vec2 offset = u_vHistory.zw;
-	vec2 lattice = (vec2(texel) - offset) * 0.5;
+	vec2 lattice = (vec2(texel) - u_vHistory.zw) * 0.5;
 	vec2 first = floor(lattice);
 	vec2 f = lattice - first;  // 0 or 1/2
 	ivec2 marchSize = textureSize(u_March, 0);
-	March sum = March(vec3(0.0), vec3(0.0), 0.0);
-	March matching = March(vec3(0.0), vec3(0.0), 0.0);
+	vec4 every = vec4(0.0);
+	vec4 matching = vec4(0.0);
 	float weightSum = 0.0;
 	float matchingSum = 0.0;
 	for (int i = 0; i < 4; ++i) {
 		ivec2 corner = ivec2(i & 1, i >> 1);
 		ivec2 marched = clamp(ivec2(first) + corner, ivec2(0), marchSize - 1);
-		vec2 marchedTexel = vec2(marched) * 2.0 + offset;
+		vec4 found = texelFetch(u_March, marched, 0);
+		found.a = UnpackDistanceAndShadow(found.a).y;
+		ivec2 marchedPixel = PixelOfCloudTexel(marched * 2 + ivec2(u_vHistory.zw), depthSize);
+		float depth = texelFetch(u_Depth, marchedPixel, 0).r;
 		vec2 blend = mix(1.0 - f, f, vec2(corner));
 		float weight = blend.x * blend.y;
-		vec4 clouds = texelFetch(u_March, marched, 0);
-		float shadow = UnpackDistanceAndShadow(clouds.a).y;
-		vec3 change = clouds.rgb - PreviousCloudsAt(marchedTexel + motion, historySize);
-		float depth = texelFetch(u_Depth, PixelOfCloudTexel(ivec2(marchedTexel), depthSize), 0).r;
 		float same = SameGround(level, StoredDepthLevel(depth < 1.0, ViewDepthOf(depth))) ? weight : 0.0;
-		sum.clouds += weight * clouds.rgb;
-		sum.change += weight * change;
-		sum.shadow += weight * shadow;
-		matching.clouds += same * clouds.rgb;
-		matching.change += same * change;
-		matching.shadow += same * shadow;
+		every += weight * found;
+		matching += same * found;
 		weightSum += weight;
 		matchingSum += same;
 	}
-	March chosen = matchingSum > 0.0 ? matching : sum;
-	float scale = 1.0 / (matchingSum > 0.0 ? matchingSum : weightSum);
-	return March(chosen.clouds * scale, chosen.change * scale, chosen.shadow * scale);
+	vec4 mean = matchingSum > 0.0 ? matching / matchingSum : every / weightSum;
+	return March(mean.rgb, mean.a);
 }
 
 void main(void)
@@ -140,22 +130,18 @@ void main(void)
 	vec2 historySize = vec2(textureSize(u_History, 0));
 	float kept = u_vHistory.x;
 
-	// The clouds' distance here, from the nearest marched texel (the march
-	// is read once more below, with the motion that distance gives).
+	// The clouds' distance here, from the nearest marched texel.
 	ivec2 nearest = clamp((texel - ivec2(u_vHistory.zw) + 1) / 2, ivec2(0), textureSize(u_March, 0) - 1);
 	float cloudDistance = UnpackDistanceAndShadow(texelFetch(u_March, nearest, 0).a).x;
 	// The wind has carried the clouds on since the previous frame: they were
 	// upwind of where they are seen now.
 	vec3 seen = vCameraPos + ray * cloudDistance + u_vWindSinceHistory / CloudBaseScale(u_vParameter.w);
 	vec3 previousTexel = PreviousTexel(seen);
-	vec2 motion = previousTexel.xy - vec2(texel);
-	March march = MarchAround(texel, level, motion, depthSize, historySize);
+	March march = MarchAround(texel, level, depthSize);
 
 	bool cloudsKept = kept > 0.0 && InPreviousView(previousTexel, historySize)
 		&& SameGround(level, PreviousLevels(previousTexel.xy, historySize).x);
-	vec3 clouds = cloudsKept
-		? PreviousCloudsAt(previousTexel.xy, historySize) + (1.0 - kept) * march.change
-		: march.clouds;
+	vec3 clouds = cloudsKept ? mix(march.clouds, PreviousCloudsAt(previousTexel.xy, historySize), kept) : march.clouds;
 	clouds = clamp(clouds, 0.0, 1.0);
 
 	vec3 groundTexel = PreviousTexel(groundPoint);
