@@ -27,7 +27,8 @@ uniform sampler2D u_Depth;
 uniform sampler2D u_History;
 uniform sampler2D u_March;
 uniform mat4 u_mPreviousViewProjection;
-uniform vec4 u_vHistory;  // the history's share of the result (0: none), the frame's phase, the marched texel's place in its block
+uniform vec2 u_vHistory;  // the history's share of the result (0: none), the frame's phase
+uniform vec2 u_vMarchPlace;  // the marched texel's place in its 2 x 2 block
 uniform vec3 u_vWindSinceHistory;  // how far the base noise moved since then, in its own units
 uniform vec4 u_vParameter;
 in vec2 vs_TexCoord0;
@@ -89,7 +90,7 @@ struct March {
 
 March MarchAround(ivec2 texel, float level, ivec2 depthSize)
 {
-	vec2 lattice = (vec2(texel) - u_vHistory.zw) * 0.5;
+	vec2 lattice = (vec2(texel) - u_vMarchPlace) * 0.5;
 	vec2 first = floor(lattice);
 	vec2 f = lattice - first;  // 0 or 1/2
 	ivec2 marchSize = textureSize(u_March, 0);
@@ -102,7 +103,7 @@ March MarchAround(ivec2 texel, float level, ivec2 depthSize)
 		ivec2 marched = clamp(ivec2(first) + corner, ivec2(0), marchSize - 1);
 		vec4 found = texelFetch(u_March, marched, 0);
 		found.a = UnpackDistanceAndShadow(found.a).y;
-		ivec2 marchedPixel = PixelOfCloudTexel(marched * 2 + ivec2(u_vHistory.zw), depthSize);
+		ivec2 marchedPixel = PixelOfCloudTexel(marched * 2 + ivec2(u_vMarchPlace), depthSize);
 		float depth = texelFetch(u_Depth, marchedPixel, 0).r;
 		vec2 blend = mix(1.0 - f, f, vec2(corner));
 		float weight = blend.x * blend.y;
@@ -131,7 +132,7 @@ void main(void)
 	float kept = u_vHistory.x;
 
 	// The clouds' distance here, from the nearest marched texel.
-	ivec2 nearest = clamp((texel - ivec2(u_vHistory.zw) + 1) / 2, ivec2(0), textureSize(u_March, 0) - 1);
+	ivec2 nearest = clamp((texel - ivec2(u_vMarchPlace) + 1) / 2, ivec2(0), textureSize(u_March, 0) - 1);
 	float cloudDistance = UnpackDistanceAndShadow(texelFetch(u_March, nearest, 0).a).x;
 	// The wind has carried the clouds on since the previous frame: they were
 	// upwind of where they are seen now.

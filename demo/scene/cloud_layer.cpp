@@ -36,7 +36,7 @@ constexpr unsigned kDepthUnit = 2;
 
 // Uniform slots, in the order of the GetUniformLocations lists below.
 enum MarchSlot { kParameter, kPlanes, kHighToVolume, kColorBright, kColorDark, kWind1, kWind2, kMarch };
-enum BlendSlot { kHistory, kPreviousViewProjection, kWindSinceHistory, kBlendParameter };
+enum BlendSlot { kHistory, kMarchPlace, kPreviousViewProjection, kWindSinceHistory, kBlendParameter };
 enum SkySlot { kCloudResolution, kColorCloudBright, kColorCloudDark };
 
 constexpr const char* kCloudFragmentShader = "shader/cloud2.frag";
@@ -93,8 +93,8 @@ CloudLayer::CloudLayer() {
   if (Usable(blendProgram)) {
     AssignSamplerUnits(*blendProgram, "u_March", "u_Depth");
     blendProgram->SetUniform1i(blendProgram->GetUniformLocation("u_History"), kCloudUnit);
-    blendProgram->GetUniformLocations(4, "u_vHistory", "u_mPreviousViewProjection", "u_vWindSinceHistory",
-                                      "u_vParameter");
+    blendProgram->GetUniformLocations(5, "u_vHistory", "u_vMarchPlace", "u_mPreviousViewProjection",
+                                      "u_vWindSinceHistory", "u_vParameter");
   }
   skyProgram = CreateShader(kFullScreenTriangleShader, kSkyFragmentShader);
   if (Usable(skyProgram)) {
@@ -196,7 +196,9 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   const FreeCamera* camera = Engine::context.activeCamera;
   const Vec4 plane = camera != nullptr ? CloudPlaneInFrontOf(camera->position, camera->direction, camera->nearPlane)
                                        : Vec4();
-  const bool marched = camera != nullptr && MarchClouds(blend, baseWind, plane);
+  // The march is drawn only where the blend can take it into the cloud buffer.
+  const bool canBlend = cloudTarget != nullptr && cloudTarget->GetTexture() != nullptr && Usable(blendProgram);
+  const bool marched = MarchClouds(blend, baseWind, camera != nullptr && canBlend ? &plane : nullptr);
 
   // Without a usable target (or none: its allocation failed) the pass clears
   // and draws nothing: on the window it would cover the frame, with the
@@ -221,8 +223,8 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   RememberCloudFrame(history, drawn && swappable && view != nullptr, viewProjection, baseWind, parameterY);
 }
 
-bool CloudLayer::MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWind, const Vec4& plane) {
-  if (!Usable(cloudProgram) || marchTarget == nullptr || !marchTarget->UseAsRenderTarget(0)) return false;
+bool CloudLayer::MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWind, const Vec4* plane) {
+  if (!Usable(cloudProgram)) return false;
   RenderState::BindSampler(kNoiseOrSceneUnit, BilinearRepeat);
   RenderState::BindTexture(kNoiseOrSceneUnit, noiseTexture.get());
   RenderState::UseShader(cloudProgram.get());
@@ -230,6 +232,7 @@ bool CloudLayer::MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWin
   const float planes[2] = {boxMin.y, boxMax.y};
   // Maps a height in [boxMin.y, boxMax.y] to [-1, 1].
   const float highToVolume[2] = {2.0f / boxSize.y, (boxMin.y * -2.0f) / boxSize.y - 1.0f};
+  const float march[3] = {blend.phase, static_cast<float>(blend.marchColumn), static_cast<float>(blend.marchRow)};
   cloudProgram->SetUniform4fv(kParameter, parameter);
   cloudProgram->SetUniform2fv(kPlanes, planes);
   cloudProgram->SetUniform2fv(kHighToVolume, highToVolume);
@@ -237,9 +240,11 @@ bool CloudLayer::MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWin
   cloudProgram->SetUniform3fv(kColorDark, &colourDark.x);
   cloudProgram->SetUniform3f(kWind1, baseWind.x, baseWind.y, baseWind.z);
   cloudProgram->SetUniform3f(kWind2, windOffset.y, windOffset.x, windOffset.z);
-  cloudProgram->SetUniform3f(kMarch, blend.phase, static_cast<float>(blend.marchColumn),
-                             static_cast<float>(blend.marchRow));
-  DrawPlane(plane);
+  cloudProgram->SetUniform3fv(kMarch, march);
+  // Without a camera or a cloud buffer to blend into there is no plane to
+  // draw on; without a march buffer nothing to draw into.
+  if (plane == nullptr || marchTarget == nullptr || !marchTarget->UseAsRenderTarget(0)) return false;
+  DrawPlane(*plane);
   marchTarget->FinishRenderTarget();
   return true;
 }
@@ -254,9 +259,9 @@ void CloudLayer::UseBlendProgram(const CloudHistoryBlend& blend) {
   RenderState::BindSampler(kCloudUnit, NoSampler);
   RenderState::BindTexture(kCloudUnit, historyTarget != nullptr ? historyTarget->GetTexture() : nullptr);
   RenderState::UseShader(blendProgram.get());
-  const float shares[4] = {blend.keptShare, blend.phase, static_cast<float>(blend.marchColumn),
-                           static_cast<float>(blend.marchRow)};
-  blendProgram->SetUniform4fv(kHistory, shares);
+  const float marchPlace[2] = {static_cast<float>(blend.marchColumn), static_cast<float>(blend.marchRow)};
+  blendProgram->SetUniform2f(kHistory, blend.keptShare, blend.phase);
+  blendProgram->SetUniform2fv(kMarchPlace, marchPlace);
   blendProgram->SetUniformMatrix4fv(kPreviousViewProjection, history.viewProjection.m);
   blendProgram->SetUniform3fv(kWindSinceHistory, &blend.windShift.x);
   const float parameter[4] = {parameterX, parameterY, 1.0f - parameterY, 3.0f / boxSize.x};

@@ -64,8 +64,9 @@ class CloudLayer {
   void SetCloudResolution(int windowWidth, int windowHeight);
   void AdvanceWind();
   void RenderClouds(const Graphic::Material::Texture* sceneDepth);
-  // Draws the march into marchTarget; false when it could not.
-  bool MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWind, const Vec4& plane);
+  // Sets the march's uniforms and draws it into marchTarget on `plane`
+  // (null: nothing to draw); false when it drew nothing.
+  bool MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWind, const Vec4* plane);
   void UseBlendProgram(const CloudHistoryBlend& blend);
   void RenderSky(const Graphic::Material::Texture* sceneColour);
 };

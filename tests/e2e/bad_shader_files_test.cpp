@@ -317,6 +317,9 @@ std::vector<BadShaderCase> AllCases() {
   cases.push_back({"solid.vert", Fault::Name63});
   cases.push_back({"cloud2.frag", Fault::Name64});
   cases.push_back({"sky.frag", Fault::Name300});
+  // Without the cloud blend the march still runs and the sky draws no clouds.
+  cases.push_back({"cloud_blend.frag", Fault::Missing});
+  cases.push_back({"cloud_blend.frag", Fault::CompileError});
   // The GLSL the shaders share: one line, and every pass that uses it is
   // skipped, as when a shader file of its own is missing.
   cases.push_back({"shared.glsl", Fault::Missing});

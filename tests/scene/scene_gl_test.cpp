@@ -201,7 +201,7 @@ TEST_F(SceneGLTest, CloudPassWithoutAHistoryKeepsItsBuffer) {
     CaptureStderr();
     clouds->Render(nullptr, nullptr);
     EXPECT_EQ(GetCapturedStderr(), "") << frame;
-    EXPECT_EQ(log.Count("glDrawArrays"), 2) << frame << ": the cloud and sky passes";
+    EXPECT_EQ(log.Count("glDrawArrays"), 3) << frame << ": the cloud march, blend and sky passes";
     ASSERT_EQ(log.Count("glUniform2f"), 1) << frame << ": u_vHistory";
     EXPECT_EQ(log.Named("glUniform2f")[0].args[1], 0.0) << frame << ": nothing blended";
     EXPECT_EQ(clouds->cloudTarget.get(), drawnInto) << frame;
@@ -209,16 +209,16 @@ TEST_F(SceneGLTest, CloudPassWithoutAHistoryKeepsItsBuffer) {
 }
 
 // The set-up's nothrow allocations of a Texture's size, in order: the three
-// uniform blocks (of the same size), the cloud noise texture, the cloud
-// buffer's and the cloud history's textures, then the depth target's, then
-// the colour target's.
+// uniform blocks (of the same size), the cloud noise texture, the march
+// buffer's, the cloud buffer's and the cloud history's textures, then the
+// depth target's, then the colour target's.
 TEST_F(SceneGLTest, TerrainPassWithoutOneOfItsTargetsIsSkipped) {
   static_assert(sizeof(UniformBlock) == sizeof(Texture), "the uniform blocks are counted with the textures");
   struct Case {
     const char* missing;
     int textureAllocation;
   };
-  for (const Case& c : {Case{"depth", 7}, Case{"colour", 8}}) {
+  for (const Case& c : {Case{"depth", 8}, Case{"colour", 9}}) {
     windowMetrics.windowWidth = 320;
     windowMetrics.windowHeight = 240;
     FailNothrowNew(sizeof(Texture), c.textureAllocation);
@@ -281,16 +281,16 @@ TEST_F(SceneGLTest, TargetsFollowTheWindowSizeFromTheFirstFrameAfterAChange) {
     const char* name;
     int width;
     int height;
-    // Sizes made by the first frame: depth target, colour target, cloud
-    // buffer and cloud history; none when nothing changes.
+    // Sizes made by the first frame: depth target, colour target, march
+    // buffer, cloud buffer and cloud history; none when nothing changes.
     std::vector<std::vector<double>> made;
   };
   const Case cases[] = {
-      {"larger", 640, 360, {{640, 360}, {640, 360}, {160, 90}, {160, 90}}},
+      {"larger", 640, 360, {{640, 360}, {640, 360}, {80, 45}, {160, 90}, {160, 90}}},
       {"minimised: height 0 keeps the targets", 640, 0, {}},
       {"restored to the size before", 640, 360, {}},
-      {"narrower than four pixels: the cloud buffer keeps one", 3, 2, {{3, 2}, {3, 2}, {1, 1}, {1, 1}}},
-      {"back to the set-up size", 320, 240, {{320, 240}, {320, 240}, {80, 60}, {80, 60}}},
+      {"narrower than four pixels: the cloud buffer keeps one", 3, 2, {{3, 2}, {3, 2}, {1, 1}, {1, 1}, {1, 1}}},
+      {"back to the set-up size", 320, 240, {{320, 240}, {320, 240}, {40, 30}, {80, 60}, {80, 60}}},
   };
   for (const Case& c : cases) {
     windowMetrics.windowWidth = c.width;
@@ -303,8 +303,8 @@ TEST_F(SceneGLTest, TargetsFollowTheWindowSizeFromTheFirstFrameAfterAChange) {
       EXPECT_EQ(TextureSizesMade(log), c.made) << c.name;
       if (!c.made.empty()) {
         ASSERT_EQ(log.Count("glUniform2f"), steadyUniform2f + 1) << c.name << ": u_vCloudRes, first";
-        EXPECT_EQ(log.Named("glUniform2f")[0].args[1], c.made[2][0]) << c.name;
-        EXPECT_EQ(log.Named("glUniform2f")[0].args[2], c.made[2][1]) << c.name;
+        EXPECT_EQ(log.Named("glUniform2f")[0].args[1], c.made[3][0]) << c.name;
+        EXPECT_EQ(log.Named("glUniform2f")[0].args[2], c.made[3][1]) << c.name;
       }
     }
     GLCallLog log;
@@ -395,7 +395,7 @@ TEST_F(SceneGLTest, TargetThatCannotBeMadeAgainSkipsItsPass) {
   for (const GLCall& clear : log.Named("glClear")) {
     EXPECT_NE(clear.args, std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}) << "the terrain pass ran";
   }
-  EXPECT_EQ(log.Count("glDrawArrays"), 2) << "the cloud and sky passes go on";
+  EXPECT_EQ(log.Count("glDrawArrays"), 3) << "the cloud march, blend and sky passes go on";
   EXPECT_EQ(GetInteger(GL_FRAMEBUFFER_BINDING), 0);
 
   log.Clear();

@@ -33,11 +33,13 @@ constexpr ShaderFile kShaderFiles[] = {
     {"shader/solid.vert", "vert", "Terrain VS"},
     {"shader/solid.frag", "frag", "Terrain FS"},
     {"shader/cloud2.frag", "frag", "Clouds FS"},
+    {"shader/cloud_blend.frag", "frag", "Cloud Blend FS"},
     {"shader/sky.frag", "frag", "Sky FS"},
     // The frame benchmark's floor: trivial shaders of the same interface.
     {"bench/floor/shader/solid.vert", "vert", "Terrain VS"},
     {"bench/floor/shader/solid.frag", "frag", "Terrain FS"},
     {"bench/floor/shader/cloud2.frag", "frag", "Clouds FS"},
+    {"bench/floor/shader/cloud_blend.frag", "frag", "Cloud Blend FS"},
     {"bench/floor/shader/sky.frag", "frag", "Sky FS"},
 };
 
