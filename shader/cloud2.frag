@@ -358,7 +358,7 @@ void main(void)
 	toLight = KeyDirection();
 	float cosTheta = dot(ray, toLight);
 	phases = vec4(Phase(cosTheta, 1.0), Phase(cosTheta, 0.5) * 0.5, Phase(cosTheta, 0.25) * 0.25, 0.5 - 0.5 * cosTheta);
-	float phase = PatternPhase(vec2(cloudTexel));
+	float phase = PatternPhase(gl_FragCoord.xy);  // neighbouring march texels differ
 	float marchPhase = MarchPhase(vec2(cloudTexel), phase);
 
 	vec2 span = SlabInterval(vCameraPos, ray);

@@ -81,11 +81,12 @@ bool SameGround(float level, float otherLevel)
 // What the march found around cloud texel `texel`: opacity, light and
 // ambient share, and the share of the key light on the ground, as the
 // bilinear mean of the four nearest marched texels that saw the same ground
-// as this one (at depth level `level`), or of all four where none did. At a
-// marched texel that is its own march.
+// as this one (at depth level `level`), or of all four where none did
+// (`matched` false). At a marched texel that is its own march.
 struct March {
 	vec3 clouds;
 	float shadow;
+	bool matched;
 };
 
 March MarchAround(ivec2 texel, float level, ivec2 depthSize)
@@ -114,7 +115,7 @@ March MarchAround(ivec2 texel, float level, ivec2 depthSize)
 		matchingSum += same;
 	}
 	vec4 mean = matchingSum > 0.0 ? matching / matchingSum : every / weightSum;
-	return March(mean.rgb, mean.a);
+	return March(mean.rgb, mean.a, matchingSum > 0.0);
 }
 
 void main(void)
@@ -142,13 +143,17 @@ void main(void)
 
 	bool cloudsKept = kept > 0.0 && InPreviousView(previousTexel, historySize)
 		&& SameGround(level, PreviousLevels(previousTexel.xy, historySize).x);
-	vec3 clouds = cloudsKept ? mix(march.clouds, PreviousCloudsAt(previousTexel.xy, historySize), kept) : march.clouds;
+	// Where no marched texel saw this texel's ground (a thin ridge, a gap
+	// between others), what they found belongs to other ground: the history,
+	// where there is one, stays as it is.
+	float keptHere = march.matched ? kept : 1.0;
+	vec3 clouds = cloudsKept ? mix(march.clouds, PreviousCloudsAt(previousTexel.xy, historySize), keptHere) : march.clouds;
 	clouds = clamp(clouds, 0.0, 1.0);
 
 	vec3 groundTexel = PreviousTexel(groundPoint);
 	vec2 previousGround = PreviousLevels(groundTexel.xy, historySize);
 	bool shadowKept = kept > 0.0 && InPreviousView(groundTexel, historySize) && previousGround.x == level;
-	float shadow = shadowKept ? mix(march.shadow, previousGround.y / (kShadowLevels - 1.0), kept) : march.shadow;
+	float shadow = shadowKept ? mix(march.shadow, previousGround.y / (kShadowLevels - 1.0), keptHere) : march.shadow;
 	// The eight-bit codes are dithered by a phase that moves with the frame:
 	// without it, the blending would stop short of the mean wherever one
 	// frame's share of the difference rounds to nothing.

@@ -33,17 +33,21 @@ CloudHistoryBlend BlendWithHistory(const CloudHistory& history, const Matrix& vi
   CloudHistoryBlend blend;
   const int kept = KeptFrames(history, viewProjection, parameterY);
   blend.keptShare = static_cast<float>(kept) / static_cast<float>(kept + 1);
-  // Steps of the golden ratio spread any run of frames evenly over [0, 1).
-  const double phase = static_cast<double>(history.frameNumber) * 0.6180339887498949;
+  // Each texel of a block marches in every fourth frame. Its phases take
+  // steps of the golden ratio from one of those frames to the next, which
+  // spread any run of them evenly over [0, 1), and the four frames between
+  // are a quarter apart.
+  const unsigned cycle = history.frameNumber / 4;
+  const unsigned place = history.frameNumber % 4;
+  const double phase = static_cast<double>(cycle) * 0.6180339887498949 + static_cast<double>(place) * 0.25;
   blend.phase = static_cast<float>(phase - std::floor(phase));
   blend.windShift =
       Vec3(Shift(wind.x, history.wind.x), Shift(wind.y, history.wind.y), Shift(wind.z, history.wind.z));
   // Every texel of a block marches once in four frames, one diagonal's two
   // texels in a row, then the other's.
   constexpr int kMarchOrder[4][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
-  const int* place = kMarchOrder[history.frameNumber % 4];
-  blend.marchColumn = place[0];
-  blend.marchRow = place[1];
+  blend.marchColumn = kMarchOrder[place][0];
+  blend.marchRow = kMarchOrder[place][1];
   return blend;
 }
 
