@@ -60,18 +60,6 @@ const float kMarchLimit = 1500.0;
 const int kShadowSteps = 3;
 const float kGroundShadowLevel = 4.5;     // the noise's level of detail for the clouds' shadows
 const float kGroundShadowOpacity = 0.15;  // of the clouds' own extinction
-// The terrain's own shadow: steps toward the key light over kTerrainShadowReach
-// units, each compared with the depth buffer; a surface in front of a step,
-// by less than kOccluderThickness, blocks the light, fully once it is in
-// front by kPenumbraPerUnit of the step's distance: the farther the occluder,
-// the softer the shadow's edge. Occluders count less the farther along the
-// steps they stand, so a long shadow fades out before the steps' reach ends:
-// ended sharply, its far end fell on the steps of the texel's phase and came
-// out as a staircase at the texels' pitch.
-const int kTerrainShadowSteps = 6;
-const float kTerrainShadowReach = 45.0;
-const float kOccluderThickness = 30.0;
-const float kPenumbraPerUnit = 0.3;
 const float kVolumeTexels = 128.0;
 
 // Set once per pixel by main.
@@ -247,34 +235,6 @@ float ShadowOnGround(vec3 ground, float jitter, int steps)
 	return exp(-depth * segment * extinction * kGroundShadowOpacity);
 }
 
-// Share of the key light that the terrain lets through to a ground point at
-// `viewDepth`: screen-space steps toward the light, spaced more closely near
-// the point, where small ridges cast their shadows. `steps` is
-// kTerrainShadowSteps, or 0 where there is no ground (see ShadowOnGround).
-float TerrainShadow(vec3 ground, float viewDepth, float phase, int steps)
-{
-	float bias = 0.3 + viewDepth * 0.01;
-	float lit = 1.0;
-	// Position and view depth are linear along the steps: project the ground
-	// point and the direction once.
-	vec4 clipAtGround = mViewProjection * vec4(ground, 1.0);
-	vec4 clipPerUnit = mViewProjection * vec4(toLight, 0.0);
-	float depthPerUnit = dot(toLight, vCameraDir);
-	for (int i = 0; i < steps; ++i) {
-		float t = (float(i) + phase + 0.5) / float(kTerrainShadowSteps);
-		float reach = 0.5 + kTerrainShadowReach * t * t;
-		vec4 clip = clipAtGround + clipPerUnit * reach;
-		vec2 ndc = clip.xy / clip.w;
-		float depth = textureLod(u_Depth, ndc * 0.5 + 0.5, 0.0).r;
-		float inFront = viewDepth + depthPerUnit * reach - ViewDepthOf(depth);
-		bool onScreen = clip.w > 0.0 && abs(ndc.x) < 1.0 && abs(ndc.y) < 1.0 && depth < 1.0;
-		float blocked = smoothstep(bias, bias + kPenumbraPerUnit * reach, inFront) * step(inFront, kOccluderThickness)
-			* (1.0 - t * t);
-		lit = min(lit, onScreen ? 1.0 - blocked : 1.0);
-	}
-	return lit;
-}
-
 // Moves the march to the step before the first one whose coarse base shape
 // is (nearly) cloud, or to `end` when the ray meets none. One fetch per step.
 void SearchFirstCloud(float end)
@@ -317,22 +277,6 @@ void RefineEntry(float phase, float end)
 	level += log2(litStep / stepLength);
 	stepLength = litStep;
 	along = found ? outside - 0.5 * phase * litStep : along;
-}
-
-// The ground point whose shadow this frame's texel finds: the ground seen
-// through one of the texel's 4 x 4 pixels, another in every frame (the
-// frame's phase picks it), so that averaged over frames a shadow's edge is
-// a ramp across the texel and not a step at its pitch. A pixel that sees
-// other ground (beyond a ridge) leaves the texel's own point.
-vec4 ShadowGround(ivec2 cloudTexel, vec3 texelGround, float viewDepth, ivec2 depthSize)
-{
-	float frame = u_vMarch.x;
-	ivec2 pixel = min(cloudTexel * 4 + ivec2(floor(fract(frame * 4.0) * 4.0), floor(frame * 4.0)), depthSize - 1);
-	float depth = texelFetch(u_Depth, pixel, 0).r;
-	float pixelDepth = ViewDepthOf(depth);
-	vec3 toPixel = RayThroughPixel(pixel, depthSize);
-	bool sameGround = depth < 1.0 && abs(DepthLevel(pixelDepth) - DepthLevel(viewDepth)) < 0.5;
-	return sameGround ? vec4(vCameraPos + toPixel * DistanceAlong(toPixel, pixelDepth), pixelDepth) : vec4(texelGround, viewDepth);
 }
 
 void main(void)
@@ -391,12 +335,13 @@ void main(void)
 	}
 
 	float opacity = 1.0 - transmittance;
-	// The shadow on the ground; its steps move with the frame.
+	// The clouds' shadow on the ground; its steps move with the frame. (The
+	// terrain's own shadow, sharp where the clouds' is soft, is found for
+	// every texel by the blend pass.)
 	int stepsOnGround = ground ? 1 : 0;
 	float shadowPhase = fract(phase + u_vMarch.x);
-	vec4 shadowGround = ShadowGround(cloudTexel, groundPoint, viewDepth, depthSize);
-	float shadow = ShadowOnGround(shadowGround.xyz, shadowPhase, kShadowSteps * stepsOnGround)
-		* TerrainShadow(shadowGround.xyz, shadowGround.w, shadowPhase, kTerrainShadowSteps * stepsOnGround);
+	vec3 shadowGround = ShadowGround(u_Depth, cloudTexel, vec4(groundPoint, viewDepth), u_vMarch.x).xyz;
+	float shadow = ShadowOnGround(shadowGround, shadowPhase, kShadowSteps * stepsOnGround);
 	float ambientShare = ambient / max(opacity, 1e-4);
 	// The air in front of the clouds fades them into the sky's colour, the
 	// same as making them more transparent.
