@@ -340,8 +340,7 @@ void main(void)
 	// every texel by the blend pass.)
 	int stepsOnGround = ground ? 1 : 0;
 	float shadowPhase = fract(phase + u_vMarch.x);
-	vec3 shadowGround = ShadowGround(u_Depth, cloudTexel, vec4(groundPoint, viewDepth), u_vMarch.x).xyz;
-	float shadow = ShadowOnGround(shadowGround, shadowPhase, kShadowSteps * stepsOnGround);
+	float shadow = ShadowOnGround(groundPoint, shadowPhase, kShadowSteps * stepsOnGround);
 	float ambientShare = ambient / max(opacity, 1e-4);
 	// The air in front of the clouds fades them into the sky's colour, the
 	// same as making them more transparent.

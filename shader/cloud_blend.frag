@@ -80,6 +80,23 @@ float TerrainShadow(vec3 ground, float viewDepth, float phase, int steps)
 	return lit;
 }
 
+// The ground point whose terrain shadow a cloud texel finds in a frame: the ground
+// seen through one of the texel's 4 x 4 pixels, another in every frame (the
+// frame's phase `frame` picks it), so that averaged over frames a shadow's
+// edge is a ramp across the texel and not a step at its pitch. A pixel that
+// sees other ground (beyond a ridge) leaves the texel's own point
+// (`texelGround`: position, view depth). Returns position and view depth.
+vec4 ShadowGround(ivec2 cloudTexel, vec4 texelGround, float frame)
+{
+	ivec2 depthSize = textureSize(u_Depth, 0);
+	ivec2 pixel = min(cloudTexel * 4 + ivec2(floor(fract(frame * 4.0) * 4.0), floor(frame * 4.0)), depthSize - 1);
+	float depth = texelFetch(u_Depth, pixel, 0).r;
+	float pixelDepth = ViewDepthOf(depth);
+	vec3 toPixel = RayThroughPixel(pixel, depthSize);
+	bool sameGround = depth < 1.0 && abs(DepthLevel(pixelDepth) - DepthLevel(texelGround.w)) < 0.5;
+	return sameGround ? vec4(vCameraPos + toPixel * DistanceAlong(toPixel, pixelDepth), pixelDepth) : texelGround;
+}
+
 // [SECTION] The previous frame
 // Where world point `seen` lay in the previous frame's cloud buffer, in
 // texels (texel i at i), and in z that frame's clip w: positive in front of
@@ -199,7 +216,7 @@ void main(void)
 	// found here, its steps and the dither of its eight-bit level moving with
 	// the frame.
 	float dither = fract(PatternPhase(vec2(texel)) + u_vHistory.y);
-	vec4 shadowGround = ShadowGround(u_Depth, texel, vec4(groundPoint, viewDepth), u_vHistory.y);
+	vec4 shadowGround = ShadowGround(texel, vec4(groundPoint, viewDepth), u_vHistory.y);
 	int stepsOnGround = ground ? kTerrainShadowSteps : 0;
 	float shadow = march.shadow * TerrainShadow(shadowGround.xyz, shadowGround.w, dither, stepsOnGround);
 	vec3 groundTexel = PreviousTexel(groundPoint);

@@ -312,23 +312,6 @@ float PatternPhase(vec2 texel)
 	return fract((odd.x + 2.0 * odd.y) * 0.75);
 }
 
-// The ground point whose shadow a cloud texel finds in a frame: the ground
-// seen through one of the texel's 4 x 4 pixels, another in every frame (the
-// frame's phase `frame` picks it), so that averaged over frames a shadow's
-// edge is a ramp across the texel and not a step at its pitch. A pixel that
-// sees other ground (beyond a ridge) leaves the texel's own point
-// (`texelGround`: position, view depth). Returns position and view depth.
-vec4 ShadowGround(sampler2D depthTexture, ivec2 cloudTexel, vec4 texelGround, float frame)
-{
-	ivec2 depthSize = textureSize(depthTexture, 0);
-	ivec2 pixel = min(cloudTexel * 4 + ivec2(floor(fract(frame * 4.0) * 4.0), floor(frame * 4.0)), depthSize - 1);
-	float depth = texelFetch(depthTexture, pixel, 0).r;
-	float pixelDepth = ViewDepthOf(depth);
-	vec3 toPixel = RayThroughPixel(pixel, depthSize);
-	bool sameGround = depth < 1.0 && abs(DepthLevel(pixelDepth) - DepthLevel(texelGround.w)) < 0.5;
-	return sameGround ? vec4(vCameraPos + toPixel * DistanceAlong(toPixel, pixelDepth), pixelDepth) : texelGround;
-}
-
 // The base noise's scale per world unit, from the volume's scale
 // (u_vParameter.w): the wind moves the base noise in its own units.
 vec3 CloudBaseScale(float volumeScale)

@@ -33,14 +33,16 @@ CloudHistoryBlend BlendWithHistory(const CloudHistory& history, const Matrix& vi
   CloudHistoryBlend blend;
   const int kept = KeptFrames(history, viewProjection, parameterY);
   blend.keptShare = static_cast<float>(kept) / static_cast<float>(kept + 1);
-  // Each texel of a block marches in every fourth frame. Its phases take
-  // steps of the golden ratio from one of those frames to the next, which
-  // spread any run of them evenly over [0, 1), and the four frames between
-  // are a quarter apart.
+  // Steps of the golden ratio spread any run of frames evenly over [0, 1).
+  const double phase = static_cast<double>(history.frameNumber) * 0.6180339887498949;
+  blend.phase = static_cast<float>(phase - std::floor(phase));
+  // Each texel of a block marches in every fourth frame: its march phases
+  // take steps of the golden ratio from one of those frames to the next, and
+  // the four frames between are a quarter apart.
   const unsigned cycle = history.frameNumber / 4;
   const unsigned place = history.frameNumber % 4;
-  const double phase = static_cast<double>(cycle) * 0.6180339887498949 + static_cast<double>(place) * 0.25;
-  blend.phase = static_cast<float>(phase - std::floor(phase));
+  const double marchPhase = static_cast<double>(cycle) * 0.6180339887498949 + static_cast<double>(place) * 0.25;
+  blend.marchPhase = static_cast<float>(marchPhase - std::floor(marchPhase));
   blend.windShift =
       Vec3(Shift(wind.x, history.wind.x), Shift(wind.y, history.wind.y), Shift(wind.z, history.wind.z));
   // Every texel of a block marches once in four frames, one diagonal's two

@@ -27,7 +27,8 @@ struct CloudHistory {
 // How this frame blends with the history.
 struct CloudHistoryBlend {
   float keptShare = 0.0f;  // the history's share of the result; 0 without one
-  float phase = 0.0f;      // the frame's ray phase offset, in [0, 1)
+  float phase = 0.0f;      // the frame's phase offset for the ground's shadow and the dither, in [0, 1)
+  float marchPhase = 0.0f; // the frame's phase offset for the march's steps, in [0, 1)
   Vec3 windShift;          // how far the base noise moved since the history, each component in [-0.5, 0.5]
   int marchColumn = 0;     // the texel of each 2 x 2 block of the cloud buffer that marches in this frame
   int marchRow = 0;

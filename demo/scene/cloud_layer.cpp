@@ -232,7 +232,8 @@ bool CloudLayer::MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWin
   const float planes[2] = {boxMin.y, boxMax.y};
   // Maps a height in [boxMin.y, boxMax.y] to [-1, 1].
   const float highToVolume[2] = {2.0f / boxSize.y, (boxMin.y * -2.0f) / boxSize.y - 1.0f};
-  const float march[3] = {blend.phase, static_cast<float>(blend.marchColumn), static_cast<float>(blend.marchRow)};
+  const float march[3] = {blend.marchPhase, static_cast<float>(blend.marchColumn),
+                          static_cast<float>(blend.marchRow)};
   cloudProgram->SetUniform4fv(kParameter, parameter);
   cloudProgram->SetUniform2fv(kPlanes, planes);
   cloudProgram->SetUniform2fv(kHighToVolume, highToVolume);
