@@ -77,5 +77,35 @@ TEST(CloudHistory, FramePhasesSpreadOverTheUnitRange) {
   for (std::size_t i = 1; i < phases.size(); ++i) EXPECT_GT(phases[i] - phases[i - 1], 1.0f / 16.0f) << i;
 }
 
+// Every texel of a 2 x 2 block marches once in every four frames, and the
+// march phases of one texel (every fourth frame) spread over [0, 1) as the
+// frames' own phases do: phases that repeat for a texel leave their bias in
+// its average, which showed as stripes across the clouds.
+TEST(CloudHistory, EachTexelOfABlockMarchesOnceInFourFramesAtSpreadPhases) {
+  CloudHistory history;
+  std::vector<float> phasesOfPlace[4];
+  for (int cycle = 0; cycle < 8; ++cycle) {
+    bool marched[2][2] = {};
+    for (int frame = 0; frame < 4; ++frame) {
+      const CloudHistoryBlend blend = BlendWithHistory(history, Matrix(), Vec3(), 0.0f);
+      ASSERT_GE(blend.marchColumn, 0);
+      ASSERT_LE(blend.marchColumn, 1);
+      ASSERT_GE(blend.marchRow, 0);
+      ASSERT_LE(blend.marchRow, 1);
+      EXPECT_FALSE(marched[blend.marchRow][blend.marchColumn]) << "cycle " << cycle << ", frame " << frame;
+      marched[blend.marchRow][blend.marchColumn] = true;
+      EXPECT_GE(blend.marchPhase, 0.0f);
+      EXPECT_LT(blend.marchPhase, 1.0f);
+      phasesOfPlace[blend.marchRow * 2 + blend.marchColumn].push_back(blend.marchPhase);
+      RememberCloudFrame(history, true, Matrix(), Vec3(), 0.0f);
+    }
+  }
+  for (std::vector<float>& phases : phasesOfPlace) {
+    ASSERT_EQ(phases.size(), 8u);
+    std::sort(phases.begin(), phases.end());
+    for (std::size_t i = 1; i < phases.size(); ++i) EXPECT_GT(phases[i] - phases[i - 1], 1.0f / 16.0f) << i;
+  }
+}
+
 }  // namespace
 }  // namespace Qel
