@@ -59,7 +59,7 @@ constexpr int kDefaultFramesPerView = 20;
 constexpr int kDefaultRounds = 2;
 
 // One timestamp query per FramePhase.
-constexpr int kPhaseCount = 4;
+constexpr int kPhaseCount = 5;
 using FrameQueries = std::array<GLuint, kPhaseCount>;
 
 struct ViewResult {
@@ -99,8 +99,8 @@ void FinishView(Clock::time_point end) {
     frame.push_back(std::chrono::duration<double, std::milli>(run.begins[i + 1] - run.begins[i]).count());
     FrameQueries& queries = run.queries[i];
     terrain.push_back(MillisecondsBetween(queries[0], queries[1]));
-    clouds.push_back(MillisecondsBetween(queries[1], queries[2]));
-    sky.push_back(MillisecondsBetween(queries[2], queries[3]));
+    clouds.push_back(MillisecondsBetween(queries[1], queries[3]));  // the march and the blend
+    sky.push_back(MillisecondsBetween(queries[3], queries[4]));
     glDeleteQueries(kPhaseCount, queries.data());
   }
   run.results[run.view] = ViewResult{Median(frame), Median(terrain), Median(clouds), Median(sky)};

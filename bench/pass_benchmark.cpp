@@ -1,12 +1,14 @@
-// Times the terrain, cloud and sky passes of two shader directories against
+// Times the terrain, cloud march, cloud blend and sky passes of two shader
+// directories against
 // each other in one process, on the frame's own inputs. The program starts
 // as usual (it reads shader/ from the repository root) and draws a few frames
 // with the camera at a fixed view. At the end of the last one it keeps what
 // the frame left bound (the terrain mesh, the terrain's colour and depth
-// targets, the cloud target, the noise volume, the camera's uniform blocks
-// and the scene programs' uniform values) and draws the passes of directory A
-// and of directory B in turn, A B B A A B ..., each draw between two glFinish
-// calls; each set's cloud and sky passes read its own terrain pass. It prints
+// targets, the march and cloud targets, the noise volume, the camera's
+// uniform blocks and the scene programs' uniform values) and draws the
+// passes of directory A and of directory B in turn, A B B A A B ..., each
+// draw between two glFinish calls; each set's cloud and sky passes read its
+// own terrain pass. It prints
 // the median time of each pass for A and B and their ratio: both run in the
 // same process on the same inputs, interleaved, so other load on a shared
 // machine moves them alike, where the frame benchmark's separate runs can
@@ -14,7 +16,8 @@
 //
 // Usage, from the repository root:
 //   pass_benchmark DIRECTORY_A DIRECTORY_B [VIEW [DRAWS]]
-// Each DIRECTORY holds solid.vert, solid.frag, cloud2.frag and sky.frag
+// Each DIRECTORY holds solid.vert, solid.frag, cloud2.frag, cloud_blend.frag
+// and sky.frag
 // (shader, bench/floor/shader or a copy being tuned). VIEW is "start"
 // (default), "above" or "sunward"; DRAWS is the number of draws per pass and
 // directory (default 15).
@@ -67,18 +70,22 @@ struct FrameInputs {
   GLuint sceneDepth = 0;
   GLuint fullScreenVertexArray = 0;
   Qel::Matrix cloudWorld;  // the world matrix the cloud pass's plane left in the Object block
-  GLuint cloudProgram = 0;
+  GLuint marchProgram = 0;
+  GLuint blendProgram = 0;
   GLuint skyProgram = 0;
-  GLuint cloudTarget = 0;  // the texture the cloud pass draws into
+  GLuint marchTarget = 0;  // the texture the cloud march draws into
+  GLuint cloudTarget = 0;  // the texture the cloud blend draws into
 };
 
 struct ShaderSet {
   std::string directory;
   std::unique_ptr<Shader> terrain;
-  std::unique_ptr<Shader> clouds;
+  std::unique_ptr<Shader> march;
+  std::unique_ptr<Shader> blend;
   std::unique_ptr<Shader> sky;
   std::vector<double> terrainMs;
-  std::vector<double> cloudMs;
+  std::vector<double> marchMs;
+  std::vector<double> blendMs;
   std::vector<double> skyMs;
 };
 
@@ -148,18 +155,21 @@ bool Usable(const std::unique_ptr<Shader>& shader) { return shader != nullptr &&
 bool LoadSet(ShaderSet& set) {
   const std::string terrainVertex = set.directory + "/solid.vert";
   const std::string terrainFragment = set.directory + "/solid.frag";
-  const std::string clouds = set.directory + "/cloud2.frag";
+  const std::string march = set.directory + "/cloud2.frag";
+  const std::string blend = set.directory + "/cloud_blend.frag";
   const std::string sky = set.directory + "/sky.frag";
   set.terrain = Qel::CreateShader(terrainVertex.c_str(), terrainFragment.c_str());
-  set.clouds = Qel::CreateShader(Qel::kFullScreenTriangleShader, clouds.c_str());
+  set.march = Qel::CreateShader(Qel::kFullScreenTriangleShader, march.c_str());
+  set.blend = Qel::CreateShader(Qel::kFullScreenTriangleShader, blend.c_str());
   set.sky = Qel::CreateShader(Qel::kFullScreenTriangleShader, sky.c_str());
-  const bool usable = Usable(set.terrain) && Usable(set.clouds) && Usable(set.sky);
+  const bool usable = Usable(set.terrain) && Usable(set.march) && Usable(set.blend) && Usable(set.sky);
   if (!usable) {
     std::fprintf(stderr, "pass_benchmark: the shaders in %s did not build\n", set.directory.c_str());
     return false;
   }
   CopyUniforms(session.inputs.terrainProgram, *set.terrain);
-  CopyUniforms(session.inputs.cloudProgram, *set.clouds);
+  CopyUniforms(session.inputs.marchProgram, *set.march);
+  CopyUniforms(session.inputs.blendProgram, *set.blend);
   CopyUniforms(session.inputs.skyProgram, *set.sky);
   return true;
 }
@@ -175,11 +185,25 @@ double TimedDraw(DrawCall draw) {
 
 void DrawFullScreenTriangle() { glDrawArrays(GL_TRIANGLES, 0, 3); }
 
+// Binds a 2D texture to a unit and leaves unit 0 active.
+void BindTexture2D(unsigned unit, GLuint texture) {
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+// A 2D texture's width and height at level 0.
+void TextureSize(GLuint texture, GLint size[2]) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &size[0]);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &size[1]);
+}
+
 // The passes of one set, drawn as the scene and the cloud layer draw them,
 // with the blend function and textures the frame left bound; the cloud and
 // sky passes read what this set's terrain and cloud passes have just drawn.
 // The terrain's clear is timed with its draw, as in the frame.
-void DrawPasses(ShaderSet& set, GLuint terrainFramebuffer, GLuint cloudFramebuffer) {
+void DrawPasses(ShaderSet& set, GLuint terrainFramebuffer, GLuint marchFramebuffer, GLuint cloudFramebuffer) {
   const int width = Qel::windowMetrics.windowWidth;
   const int height = Qel::windowMetrics.windowHeight;
   const FrameInputs& inputs = session.inputs;
@@ -203,16 +227,26 @@ void DrawPasses(ShaderSet& set, GLuint terrainFramebuffer, GLuint cloudFramebuff
   Qel::UniformManager::SetMatrix(Qel::kWorldMatrixHandle, inputs.cloudWorld);
   Qel::UniformManager::CommitChanges();
 
-  glBindFramebuffer(GL_FRAMEBUFFER, cloudFramebuffer);
-  glViewport(0, 0, width / 4, height / 4);
+  GLint marchSize[2] = {0, 0};
+  TextureSize(inputs.marchTarget, marchSize);
+  glBindFramebuffer(GL_FRAMEBUFFER, marchFramebuffer);
+  glViewport(0, 0, marchSize[0], marchSize[1]);
   Qel::RenderState::SetBlending(false);
   Qel::RenderState::BindSampler(kNoiseOrSceneUnit, Qel::BilinearRepeat);
-  Qel::RenderState::UseShader(set.clouds.get());
-  set.cloudMs.push_back(TimedDraw(DrawFullScreenTriangle));
+  Qel::RenderState::UseShader(set.march.get());
+  set.marchMs.push_back(TimedDraw(DrawFullScreenTriangle));
+
+  glBindFramebuffer(GL_FRAMEBUFFER, cloudFramebuffer);
+  glViewport(0, 0, width / 4, height / 4);
+  Qel::RenderState::BindSampler(kNoiseOrSceneUnit, Qel::NoSampler);
+  BindTexture2D(kNoiseOrSceneUnit, inputs.marchTarget);
+  Qel::RenderState::UseShader(set.blend.get());
+  set.blendMs.push_back(TimedDraw(DrawFullScreenTriangle));
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   Qel::RenderState::SetBlending(true);
+  BindTexture2D(kNoiseOrSceneUnit, inputs.sceneColour);
   Qel::RenderState::BindSampler(kNoiseOrSceneUnit, Qel::PointClamp);
   Qel::RenderState::UseShader(set.sky.get());
   set.skyMs.push_back(TimedDraw(DrawFullScreenTriangle));
@@ -227,29 +261,31 @@ bool MakeFramebuffer(GLuint framebuffer, GLuint colour, GLuint depth) {
 }
 
 void DrawRounds() {
-  GLuint framebuffers[2] = {0, 0};  // terrain, clouds
-  glGenFramebuffers(2, framebuffers);
+  GLuint framebuffers[3] = {0, 0, 0};  // terrain, march, clouds
+  glGenFramebuffers(3, framebuffers);
   const FrameInputs& inputs = session.inputs;
   if (!MakeFramebuffer(framebuffers[0], inputs.sceneColour, inputs.sceneDepth) ||
-      !MakeFramebuffer(framebuffers[1], inputs.cloudTarget, 0)) {
-    std::fprintf(stderr, "pass_benchmark: cannot draw into the terrain or cloud targets\n");
+      !MakeFramebuffer(framebuffers[1], inputs.marchTarget, 0) ||
+      !MakeFramebuffer(framebuffers[2], inputs.cloudTarget, 0)) {
+    std::fprintf(stderr, "pass_benchmark: cannot draw into the terrain, march or cloud targets\n");
     session.failed = true;
   } else {
     // One untimed round, then A B B A ...: each set draws first as often as second.
     for (int round = -1; round < session.draws; ++round) {
       const int first = round < 0 ? 0 : round % 2;
-      DrawPasses(session.sets[first], framebuffers[0], framebuffers[1]);
-      DrawPasses(session.sets[1 - first], framebuffers[0], framebuffers[1]);
+      DrawPasses(session.sets[first], framebuffers[0], framebuffers[1], framebuffers[2]);
+      DrawPasses(session.sets[1 - first], framebuffers[0], framebuffers[1], framebuffers[2]);
       if (round >= 0) continue;
       for (ShaderSet& set : session.sets) {
         set.terrainMs.clear();
-        set.cloudMs.clear();
+        set.marchMs.clear();
+        set.blendMs.clear();
         set.skyMs.clear();
       }
     }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(2, framebuffers);
+  glDeleteFramebuffers(3, framebuffers);
 }
 
 void Measure() {
@@ -259,7 +295,8 @@ void Measure() {
   // The programs go while the context is still there.
   for (ShaderSet& set : session.sets) {
     set.terrain.reset();
-    set.clouds.reset();
+    set.march.reset();
+    set.blend.reset();
     set.sky.reset();
   }
 }
@@ -293,7 +330,11 @@ void OnFramePhase(FramePhase phase) {
   // Only the last warm-up frame's programs and bindings are taken.
   const bool lastFrame = session.frames == kWarmUpFrames - 1;
   if (phase == FramePhase::TerrainDone && lastFrame) TakeTerrainInputs();
-  if (phase == FramePhase::CloudsDone && lastFrame) session.inputs.cloudProgram = CurrentProgram();
+  if (phase == FramePhase::CloudsMarched && lastFrame) session.inputs.marchProgram = CurrentProgram();
+  if (phase == FramePhase::CloudsDone && lastFrame) {
+    session.inputs.blendProgram = CurrentProgram();
+    session.inputs.marchTarget = TextureOfSampler(session.inputs.blendProgram, "u_March");
+  }
   if (phase != FramePhase::SkyDone) return;
   if (++session.frames < kWarmUpFrames) return;
   session.inputs.skyProgram = CurrentProgram();
@@ -320,10 +361,12 @@ void PrintResults(std::FILE* out) {
   std::fprintf(out, "| pass | %s ms | %s ms | ratio |\n", a.directory.c_str(), b.directory.c_str());
   std::fprintf(out, "| --- | ---: | ---: | ---: |\n");
   const double terrainA = Median(a.terrainMs), terrainB = Median(b.terrainMs);
-  const double cloudsA = Median(a.cloudMs), cloudsB = Median(b.cloudMs);
+  const double marchA = Median(a.marchMs), marchB = Median(b.marchMs);
+  const double blendA = Median(a.blendMs), blendB = Median(b.blendMs);
   const double skyA = Median(a.skyMs), skyB = Median(b.skyMs);
   std::fprintf(out, "| terrain | %.1f | %.1f | %.2f |\n", terrainA, terrainB, terrainA / terrainB);
-  std::fprintf(out, "| clouds | %.1f | %.1f | %.2f |\n", cloudsA, cloudsB, cloudsA / cloudsB);
+  std::fprintf(out, "| cloud march | %.1f | %.1f | %.2f |\n", marchA, marchB, marchA / marchB);
+  std::fprintf(out, "| cloud blend | %.1f | %.1f | %.2f |\n", blendA, blendB, blendA / blendB);
   std::fprintf(out, "| sky | %.1f | %.1f | %.2f |\n", skyA, skyB, skyA / skyB);
 }
 

@@ -199,6 +199,7 @@ void CloudLayer::RenderClouds(const Graphic::Material::Texture* sceneDepth) {
   // The march is drawn only where the blend can take it into the cloud buffer.
   const bool canBlend = cloudTarget != nullptr && cloudTarget->GetTexture() != nullptr && Usable(blendProgram);
   const bool marched = MarchClouds(blend, baseWind, camera != nullptr && canBlend ? &plane : nullptr);
+  ReportFramePhase(FramePhase::CloudsMarched);
 
   // Without a usable target (or none: its allocation failed) the pass clears
   // and draws nothing: on the window it would cover the frame, with the

@@ -15,9 +15,9 @@ void SceneFrame();
 void SceneTearDown();
 
 // Points of a frame at which an observer, such as a profiler, may look in:
-// the start of SceneFrame, the terrain drawn, the cloud pass drawn, the sky
-// pass drawn.
-enum class FramePhase { Begin, TerrainDone, CloudsDone, SkyDone };
+// the start of SceneFrame, the terrain drawn, the cloud march drawn, the
+// cloud blend drawn (the cloud buffer complete), the sky pass drawn.
+enum class FramePhase { Begin, TerrainDone, CloudsMarched, CloudsDone, SkyDone };
 
 // Called at each FramePhase while set; null (no observer) by default.
 extern void (*framePhaseListener)(FramePhase);
