@@ -15,7 +15,8 @@
 //   green: sqrt(light / kLightRange), the light of the key light scattered
 //          toward the eye, premultiplied by opacity
 //   blue:  the share of sky light on the clouds, which grows with height in
-//          them
+//          them, and the depth level of the ground the ray meets
+//          (PackAmbientAndLevel)
 //   alpha: the clouds' mean distance along the ray (where the blend pass
 //          finds them in the previous frame) and the share of the key light
 //          that the clouds and the terrain let through to the ground the ray
@@ -28,7 +29,7 @@
 // frame, the look of many.
 uniform sampler3D u_Noise;
 uniform sampler2D u_Depth;
-uniform vec3 u_vMarch;  // the frame's phase offset, the marched texel's place in its 2 x 2 block
+uniform vec4 u_vMarch;  // the march's phase offset, the marched texel's place in its 2 x 2 block, the frame's phase offset
 uniform vec4 u_vParameter;
 uniform vec2 u_fPlanes;
 uniform vec2 u_vHighToVolume;
@@ -235,6 +236,68 @@ float ShadowOnGround(vec3 ground, float jitter, int steps)
 	return exp(-depth * segment * extinction * kGroundShadowOpacity);
 }
 
+// [SECTION] The terrain's shadow
+// The terrain's own shadow: steps toward the key light over kTerrainShadowReach
+// units, each compared with the depth buffer; a surface in front of a step,
+// by less than kOccluderThickness, blocks the light, fully once it is in
+// front by kPenumbraPerUnit of the step's distance: the farther the occluder,
+// the softer the shadow's edge. Occluders count less the farther along the
+// steps they stand, so a long shadow fades out before the steps' reach ends:
+// ended sharply, its far end fell on the steps of the texel's phase and came
+// out as a staircase at the texels' pitch.
+const int kTerrainShadowSteps = 6;
+const float kTerrainShadowReach = 45.0;
+const float kOccluderThickness = 30.0;
+const float kPenumbraPerUnit = 0.3;
+
+// Share of the key light that the terrain lets through to a ground point at
+// `viewDepth`: screen-space steps toward the light, spaced more closely near
+// the point, where small ridges cast their shadows. `steps` is
+// kTerrainShadowSteps, or 0 where there is no ground: a loop whose length
+// the compiler cannot know is not unrolled, and a software rasterizer leaves
+// it as soon as a whole block of texels is done.
+float TerrainShadow(vec3 ground, float viewDepth, float phase, int steps)
+{
+	vec3 toLight = KeyDirection();
+	float bias = 0.3 + viewDepth * 0.01;
+	float lit = 1.0;
+	// Position and view depth are linear along the steps: project the ground
+	// point and the direction once.
+	vec4 clipAtGround = mViewProjection * vec4(ground, 1.0);
+	vec4 clipPerUnit = mViewProjection * vec4(toLight, 0.0);
+	float depthPerUnit = dot(toLight, vCameraDir);
+	for (int i = 0; i < steps; ++i) {
+		float t = (float(i) + phase + 0.5) / float(kTerrainShadowSteps);
+		float reach = 0.5 + kTerrainShadowReach * t * t;
+		vec4 clip = clipAtGround + clipPerUnit * reach;
+		vec2 ndc = clip.xy / clip.w;
+		float depth = textureLod(u_Depth, ndc * 0.5 + 0.5, 0.0).r;
+		float inFront = viewDepth + depthPerUnit * reach - ViewDepthOf(depth);
+		bool onScreen = clip.w > 0.0 && abs(ndc.x) < 1.0 && abs(ndc.y) < 1.0 && depth < 1.0;
+		float blocked = smoothstep(bias, bias + kPenumbraPerUnit * reach, inFront) * step(inFront, kOccluderThickness)
+			* (1.0 - t * t);
+		lit = min(lit, onScreen ? 1.0 - blocked : 1.0);
+	}
+	return lit;
+}
+
+// The ground point whose terrain shadow a cloud texel finds in a frame: the ground
+// seen through one of the texel's 4 x 4 pixels, another in every frame (the
+// frame's phase `frame` picks it), so that averaged over frames a shadow's
+// edge is a ramp across the texel and not a step at its pitch. A pixel that
+// sees other ground (beyond a ridge) leaves the texel's own point
+// (`texelGround`: position, view depth). Returns position and view depth.
+vec4 ShadowGround(ivec2 cloudTexel, vec4 texelGround, float frame)
+{
+	ivec2 depthSize = textureSize(u_Depth, 0);
+	ivec2 pixel = min(cloudTexel * 4 + ivec2(floor(fract(frame * 4.0) * 4.0), floor(frame * 4.0)), depthSize - 1);
+	float depth = texelFetch(u_Depth, pixel, 0).r;
+	float pixelDepth = ViewDepthOf(depth);
+	vec3 toPixel = RayThroughPixel(pixel, depthSize);
+	bool sameGround = depth < 1.0 && abs(DepthLevel(pixelDepth) - DepthLevel(texelGround.w)) < 0.5;
+	return sameGround ? vec4(vCameraPos + toPixel * DistanceAlong(toPixel, pixelDepth), pixelDepth) : texelGround;
+}
+
 // Moves the march to the step before the first one whose coarse base shape
 // is (nearly) cloud, or to `end` when the ray meets none. One fetch per step.
 void SearchFirstCloud(float end)
@@ -335,12 +398,13 @@ void main(void)
 	}
 
 	float opacity = 1.0 - transmittance;
-	// The clouds' shadow on the ground; its steps move with the frame. (The
-	// terrain's own shadow, sharp where the clouds' is soft, is found for
-	// every texel by the blend pass.)
+	// The shadow on the ground, of the clouds and of the terrain; its steps
+	// move with the frame.
 	int stepsOnGround = ground ? 1 : 0;
 	float shadowPhase = fract(phase + u_vMarch.x);
-	float shadow = ShadowOnGround(groundPoint, shadowPhase, kShadowSteps * stepsOnGround);
+	vec4 shadowGround = ShadowGround(cloudTexel, vec4(groundPoint, viewDepth), u_vMarch.w);
+	float shadow = ShadowOnGround(groundPoint, shadowPhase, kShadowSteps * stepsOnGround)
+		* TerrainShadow(shadowGround.xyz, shadowGround.w, shadowPhase, kTerrainShadowSteps * stepsOnGround);
 	float ambientShare = ambient / max(opacity, 1e-4);
 	// The air in front of the clouds fades them into the sky's colour, the
 	// same as making them more transparent.
@@ -348,5 +412,6 @@ void main(void)
 	float clear = opacity > 0.0 ? Mean(AirTransmittance(ray, cloudDistance)) : 1.0;
 	opacity *= clear;
 	light *= clear;
-	fs_out_Color = vec4(opacity, sqrt(light / kLightRange), ambientShare, PackDistanceAndShadow(cloudDistance, shadow));
+	fs_out_Color = vec4(opacity, sqrt(light / kLightRange), PackAmbientAndLevel(ambientShare, StoredDepthLevel(ground, viewDepth)),
+		PackDistanceAndShadow(cloudDistance, shadow));
 }

@@ -35,68 +35,6 @@ in vec2 vs_TexCoord0;
 in vec3 vs_WorldPos;
 layout(location = 0) out vec4 fs_out_Color;
 
-// [SECTION] The terrain's shadow
-// The terrain's own shadow: steps toward the key light over kTerrainShadowReach
-// units, each compared with the depth buffer; a surface in front of a step,
-// by less than kOccluderThickness, blocks the light, fully once it is in
-// front by kPenumbraPerUnit of the step's distance: the farther the occluder,
-// the softer the shadow's edge. Occluders count less the farther along the
-// steps they stand, so a long shadow fades out before the steps' reach ends:
-// ended sharply, its far end fell on the steps of the texel's phase and came
-// out as a staircase at the texels' pitch.
-const int kTerrainShadowSteps = 6;
-const float kTerrainShadowReach = 45.0;
-const float kOccluderThickness = 30.0;
-const float kPenumbraPerUnit = 0.3;
-
-// Share of the key light that the terrain lets through to a ground point at
-// `viewDepth`: screen-space steps toward the light, spaced more closely near
-// the point, where small ridges cast their shadows. `steps` is
-// kTerrainShadowSteps, or 0 where there is no ground: a loop whose length
-// the compiler cannot know is not unrolled, and a software rasterizer leaves
-// it as soon as a whole block of texels is done.
-float TerrainShadow(vec3 ground, float viewDepth, float phase, int steps)
-{
-	vec3 toLight = KeyDirection();
-	float bias = 0.3 + viewDepth * 0.01;
-	float lit = 1.0;
-	// Position and view depth are linear along the steps: project the ground
-	// point and the direction once.
-	vec4 clipAtGround = mViewProjection * vec4(ground, 1.0);
-	vec4 clipPerUnit = mViewProjection * vec4(toLight, 0.0);
-	float depthPerUnit = dot(toLight, vCameraDir);
-	for (int i = 0; i < steps; ++i) {
-		float t = (float(i) + phase + 0.5) / float(kTerrainShadowSteps);
-		float reach = 0.5 + kTerrainShadowReach * t * t;
-		vec4 clip = clipAtGround + clipPerUnit * reach;
-		vec2 ndc = clip.xy / clip.w;
-		float depth = textureLod(u_Depth, ndc * 0.5 + 0.5, 0.0).r;
-		float inFront = viewDepth + depthPerUnit * reach - ViewDepthOf(depth);
-		bool onScreen = clip.w > 0.0 && abs(ndc.x) < 1.0 && abs(ndc.y) < 1.0 && depth < 1.0;
-		float blocked = smoothstep(bias, bias + kPenumbraPerUnit * reach, inFront) * step(inFront, kOccluderThickness)
-			* (1.0 - t * t);
-		lit = min(lit, onScreen ? 1.0 - blocked : 1.0);
-	}
-	return lit;
-}
-
-// The ground point whose terrain shadow a cloud texel finds in a frame: the ground
-// seen through one of the texel's 4 x 4 pixels, another in every frame (the
-// frame's phase `frame` picks it), so that averaged over frames a shadow's
-// edge is a ramp across the texel and not a step at its pitch. A pixel that
-// sees other ground (beyond a ridge) leaves the texel's own point
-// (`texelGround`: position, view depth). Returns position and view depth.
-vec4 ShadowGround(ivec2 cloudTexel, vec4 texelGround, float frame)
-{
-	ivec2 depthSize = textureSize(u_Depth, 0);
-	ivec2 pixel = min(cloudTexel * 4 + ivec2(floor(fract(frame * 4.0) * 4.0), floor(frame * 4.0)), depthSize - 1);
-	float depth = texelFetch(u_Depth, pixel, 0).r;
-	float pixelDepth = ViewDepthOf(depth);
-	vec3 toPixel = RayThroughPixel(pixel, depthSize);
-	bool sameGround = depth < 1.0 && abs(DepthLevel(pixelDepth) - DepthLevel(texelGround.w)) < 0.5;
-	return sameGround ? vec4(vCameraPos + toPixel * DistanceAlong(toPixel, pixelDepth), pixelDepth) : texelGround;
-}
-
 // [SECTION] The previous frame
 // Where world point `seen` lay in the previous frame's cloud buffer, in
 // texels (texel i at i), and in z that frame's clip w: positive in front of
@@ -151,7 +89,7 @@ struct March {
 	bool matched;
 };
 
-March MarchAround(ivec2 texel, float level, ivec2 depthSize)
+March MarchAround(ivec2 texel, float level)
 {
 	vec2 lattice = (vec2(texel) - u_vMarchPlace) * 0.5;
 	vec2 first = floor(lattice);
@@ -165,12 +103,11 @@ March MarchAround(ivec2 texel, float level, ivec2 depthSize)
 		ivec2 corner = ivec2(i & 1, i >> 1);
 		ivec2 marched = clamp(ivec2(first) + corner, ivec2(0), marchSize - 1);
 		vec4 found = texelFetch(u_March, marched, 0);
-		found.a = UnpackDistanceAndShadow(found.a).y;
-		ivec2 marchedPixel = PixelOfCloudTexel(marched * 2 + ivec2(u_vMarchPlace), depthSize);
-		float depth = texelFetch(u_Depth, marchedPixel, 0).r;
+		vec2 ambientAndLevel = UnpackAmbientAndLevel(found.b);
+		found.ba = vec2(ambientAndLevel.x, UnpackDistanceAndShadow(found.a).y);
 		vec2 blend = mix(1.0 - f, f, vec2(corner));
 		float weight = blend.x * blend.y;
-		float same = SameGround(level, StoredDepthLevel(depth < 1.0, ViewDepthOf(depth))) ? weight : 0.0;
+		float same = SameGround(level, ambientAndLevel.y) ? weight : 0.0;
 		every += weight * found;
 		matching += same * found;
 		weightSum += weight;
@@ -201,7 +138,7 @@ void main(void)
 	// upwind of where they are seen now.
 	vec3 seen = vCameraPos + ray * cloudDistance + u_vWindSinceHistory / CloudBaseScale(u_vParameter.w);
 	vec3 previousTexel = PreviousTexel(seen);
-	March march = MarchAround(texel, level, depthSize);
+	March march = MarchAround(texel, level);
 
 	bool cloudsKept = kept > 0.0 && InPreviousView(previousTexel, historySize)
 		&& SameGround(level, PreviousLevels(previousTexel.xy, historySize).x);
@@ -212,20 +149,17 @@ void main(void)
 	vec3 clouds = cloudsKept ? mix(march.clouds, PreviousCloudsAt(previousTexel.xy, historySize), keptHere) : march.clouds;
 	clouds = clamp(clouds, 0.0, 1.0);
 
-	// The shadow on the ground: the clouds' from the march, the terrain's
-	// found here, its steps and the dither of its eight-bit level moving with
-	// the frame.
+	// The shadow on the ground, blended with what the previous frame found
+	// at the same ground. Its eight-bit level and the clouds' channels are
+	// dithered by a phase that moves with the frame: without it, the blending
+	// would stop short of the mean wherever one frame's share of the
+	// difference rounds to nothing.
 	float dither = fract(PatternPhase(vec2(texel)) + u_vHistory.y);
-	vec4 shadowGround = ShadowGround(texel, vec4(groundPoint, viewDepth), u_vHistory.y);
-	int stepsOnGround = ground ? kTerrainShadowSteps : 0;
-	float shadow = march.shadow * TerrainShadow(shadowGround.xyz, shadowGround.w, dither, stepsOnGround);
+	float shadow = march.shadow;
 	vec3 groundTexel = PreviousTexel(groundPoint);
 	vec2 previousGround = PreviousLevels(groundTexel.xy, historySize);
 	bool shadowKept = kept > 0.0 && InPreviousView(groundTexel, historySize) && previousGround.x == level;
 	shadow = shadowKept ? mix(shadow, previousGround.y / (kShadowLevels - 1.0), kept) : shadow;
-	// The eight-bit codes are dithered by that phase: without it, the
-	// blending would stop short of the mean wherever one frame's share of
-	// the difference rounds to nothing.
 	float shadowLevel = clamp(floor(shadow * (kShadowLevels - 1.0) + dither), 0.0, kShadowLevels - 1.0);
 	float code = ground ? kTerrainCode + level * kShadowLevels + shadowLevel : 0.0;
 	clouds += clouds.x > 0.0 ? vec3((dither - 0.5) / 255.0) : vec3(0.0);

@@ -303,6 +303,20 @@ vec2 UnpackDistanceAndShadow(float stored)
 	return vec2(distance, 2.0 * (stored - distance));
 }
 
+// And the share of sky light on the clouds (0 ... 1) with the ground's
+// stored depth level (StoredDepthLevel, -1 ... kDepthLevels - 1) in
+// another: share + 2 (level + 1).
+float PackAmbientAndLevel(float ambientShare, float level)
+{
+	return clamp(ambientShare, 0.0, 1.0) + 2.0 * (level + 1.0);
+}
+
+vec2 UnpackAmbientAndLevel(float stored)
+{
+	float code = floor(stored * 0.5);
+	return vec2(stored - 2.0 * code, code - 1.0);
+}
+
 // A texel's phase in a 2 x 2 pattern, 0, 3/4, 1/2, 1/4, which a tent filter
 // or a bilinear mean over the pattern weighs evenly: it offsets the march's
 // steps and dithers the cloud buffer's codes.

@@ -233,8 +233,8 @@ bool CloudLayer::MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWin
   const float planes[2] = {boxMin.y, boxMax.y};
   // Maps a height in [boxMin.y, boxMax.y] to [-1, 1].
   const float highToVolume[2] = {2.0f / boxSize.y, (boxMin.y * -2.0f) / boxSize.y - 1.0f};
-  const float march[3] = {blend.marchPhase, static_cast<float>(blend.marchColumn),
-                          static_cast<float>(blend.marchRow)};
+  const float march[4] = {blend.marchPhase, static_cast<float>(blend.marchColumn),
+                          static_cast<float>(blend.marchRow), blend.phase};
   cloudProgram->SetUniform4fv(kParameter, parameter);
   cloudProgram->SetUniform2fv(kPlanes, planes);
   cloudProgram->SetUniform2fv(kHighToVolume, highToVolume);
@@ -242,7 +242,7 @@ bool CloudLayer::MarchClouds(const CloudHistoryBlend& blend, const Vec3& baseWin
   cloudProgram->SetUniform3fv(kColorDark, &colourDark.x);
   cloudProgram->SetUniform3f(kWind1, baseWind.x, baseWind.y, baseWind.z);
   cloudProgram->SetUniform3f(kWind2, windOffset.y, windOffset.x, windOffset.z);
-  cloudProgram->SetUniform3fv(kMarch, march);
+  cloudProgram->SetUniform4fv(kMarch, march);
   // Without a camera or a cloud buffer to blend into there is no plane to
   // draw on; without a march buffer nothing to draw into.
   if (plane == nullptr || marchTarget == nullptr || !marchTarget->UseAsRenderTarget(0)) return false;
