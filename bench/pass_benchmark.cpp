@@ -74,6 +74,7 @@ struct FrameInputs {
   GLuint blendProgram = 0;
   GLuint skyProgram = 0;
   GLuint marchTarget = 0;  // the texture the cloud march draws into
+  GLint marchSize[2] = {0, 0};
   GLuint cloudTarget = 0;  // the texture the cloud blend draws into
 };
 
@@ -185,18 +186,26 @@ double TimedDraw(DrawCall draw) {
 
 void DrawFullScreenTriangle() { glDrawArrays(GL_TRIANGLES, 0, 3); }
 
-// Binds a 2D texture to a unit and leaves unit 0 active.
+// Binds a 2D texture to a unit; the active unit stays as it was.
 void BindTexture2D(unsigned unit, GLuint texture) {
+  GLint activeUnit = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, texture);
-  glActiveTexture(GL_TEXTURE0);
+  glActiveTexture(static_cast<GLenum>(activeUnit));
 }
 
-// A 2D texture's width and height at level 0.
+// A 2D texture's width and height at level 0, read on a unit no pass uses.
 void TextureSize(GLuint texture, GLint size[2]) {
+  constexpr unsigned kSpareUnit = 7;
+  GLint activeUnit = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+  glActiveTexture(GL_TEXTURE0 + kSpareUnit);
   glBindTexture(GL_TEXTURE_2D, texture);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &size[0]);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &size[1]);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(static_cast<GLenum>(activeUnit));
 }
 
 // The passes of one set, drawn as the scene and the cloud layer draw them,
@@ -227,10 +236,8 @@ void DrawPasses(ShaderSet& set, GLuint terrainFramebuffer, GLuint marchFramebuff
   Qel::UniformManager::SetMatrix(Qel::kWorldMatrixHandle, inputs.cloudWorld);
   Qel::UniformManager::CommitChanges();
 
-  GLint marchSize[2] = {0, 0};
-  TextureSize(inputs.marchTarget, marchSize);
   glBindFramebuffer(GL_FRAMEBUFFER, marchFramebuffer);
-  glViewport(0, 0, marchSize[0], marchSize[1]);
+  glViewport(0, 0, inputs.marchSize[0], inputs.marchSize[1]);
   Qel::RenderState::SetBlending(false);
   Qel::RenderState::BindSampler(kNoiseOrSceneUnit, Qel::BilinearRepeat);
   Qel::RenderState::UseShader(set.march.get());
@@ -334,6 +341,7 @@ void OnFramePhase(FramePhase phase) {
   if (phase == FramePhase::CloudsDone && lastFrame) {
     session.inputs.blendProgram = CurrentProgram();
     session.inputs.marchTarget = TextureOfSampler(session.inputs.blendProgram, "u_March");
+    TextureSize(session.inputs.marchTarget, session.inputs.marchSize);
   }
   if (phase != FramePhase::SkyDone) return;
   if (++session.frames < kWarmUpFrames) return;
